@@ -1,0 +1,17 @@
+// A console that lives in memory, for the tests and the fuzzer: keys come from
+// a byte string decoded as a terminal's, and everything written is kept.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Takes the bytes that the next keys are read from, and forgets what was written.
+void caricaTasti(const char* dati, std::size_t lunghezza);
+
+// Everything written since caricaTasti, each clear as a form feed.
+std::string uscitaRegistrata();
+
+// How many keys were read since caricaTasti, and how many of them were made up
+// after the bytes ran out.
+std::size_t tastiLetti();
+std::size_t tastiInventati();

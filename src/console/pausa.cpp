@@ -1,0 +1,10 @@
+#include "console.h"
+
+#include <iostream>
+
+// The same request on every platform, in the program's own language.
+void pausa()
+{
+    std::cout << "Premere un tasto per continuare . . . ";
+    leggiTasto();
+}

@@ -1,0 +1,123 @@
+#include "tasti.h"
+
+namespace {
+
+int prendi(FonteByte fonte, void* contesto, int& sospeso, int attesaMs)
+{
+    if (sospeso != NESSUN_BYTE) {
+        int byte = sospeso;
+        sospeso = NESSUN_BYTE;
+        return byte;
+    }
+    return fonte(contesto, attesaMs);
+}
+
+// What follows a byte that is not part of the key goes back for the next key.
+void rimanda(int byte, int& sospeso)
+{
+    if (byte >= 0)
+        sospeso = byte;
+}
+
+bool continuazioneUtf8(int byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The number of continuation bytes a UTF-8 lead byte announces; 0 for a byte
+// that cannot start a character (a stray continuation, C0, C1, F5 to FF).
+int seguitoUtf8(int primo)
+{
+    if (primo >= 0xC2 && primo <= 0xDF)
+        return 1;
+    if (primo >= 0xE0 && primo <= 0xEF)
+        return 2;
+    if (primo >= 0xF0 && primo <= 0xF4)
+        return 3;
+    return 0;
+}
+
+int decodificaUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
+{
+    for (int resto = seguitoUtf8(primo); resto > 0; --resto) {
+        int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+        if (!continuazioneUtf8(byte)) {
+            rimanda(byte, sospeso);
+            break;
+        }
+    }
+    return TASTO_SPECIALE;
+}
+
+// CSI: ESC [ , parameter and intermediate bytes (0x20 to 0x3F), one final byte
+// (0x40 to 0x7E). The Linux console sends F1 to F5 as ESC [ [ and a letter.
+int decodificaCsi(FonteByte fonte, void* contesto, int& sospeso)
+{
+    int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+    if (byte == '[') {
+        prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+        return TASTO_SPECIALE;
+    }
+    while (byte >= 0x20 && byte <= 0x3F)
+        byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+    if (!(byte >= 0x40 && byte <= 0x7E))
+        rimanda(byte, sospeso);
+    return TASTO_SPECIALE;
+}
+
+int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
+{
+    int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+    if (byte < 0)
+        return TASTO_ESC;
+    // Some terminals send Alt+arrow as ESC ESC [ ...; two quick Escapes are one key too.
+    if (byte == TASTO_ESC) {
+        byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+        if (byte != '[' && byte != 'O') {
+            rimanda(byte, sospeso);
+            return TASTO_SPECIALE;
+        }
+    }
+    if (byte == '[')
+        return decodificaCsi(fonte, contesto, sospeso);
+    if (byte == 'O') {
+        // SS3: one more byte (F1 to F4, keypad arrows); alone it was Alt+O.
+        prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
+        return TASTO_SPECIALE;
+    }
+    if (byte >= 0x80)
+        return decodificaUtf8(byte, fonte, contesto, sospeso);
+    return TASTO_SPECIALE; // Alt+key
+}
+
+} // namespace
+
+int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso)
+{
+    int byte = prendi(fonte, contesto, sospeso, -1);
+    if (byte == '\r' || byte == '\n')
+        return TASTO_INVIO;
+    if (byte == 127 || byte == 8)
+        return TASTO_CANCELLA;
+    if (byte == TASTO_ESC)
+        return decodificaEscape(fonte, contesto, sospeso);
+    if (byte >= 0x80)
+        return decodificaUtf8(byte, fonte, contesto, sospeso);
+    return byte; // a plain ASCII key, or FINE_INGRESSO
+}
+
+int decodificaCodiceConsole(FonteByte fonte, void* contesto)
+{
+    int codice = fonte(contesto, -1);
+    if (codice == 0 || codice == 224) {
+        // The second code names the key; read it so that it is not taken for one.
+        if (fonte(contesto, -1) == FINE_INGRESSO)
+            return FINE_INGRESSO;
+        return TASTO_SPECIALE;
+    }
+    return codice;
+}
+
+int minuscola(int tasto)
+{
+    if (tasto >= 'A' && tasto <= 'Z')
+        return tasto - 'A' + 'a';
+    return tasto;
+}

@@ -1,0 +1,262 @@
+#include "avvio.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+double adesso()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+const char MENU[] = "\n\t\tMENU'\n"
+                    "\n\t( a ) Aggiungi contatto\n"
+                    "\n\t( v ) Visualizza lista\n"
+                    "\n\t( c ) Cerca contatto\n"
+                    "\n\t( d ) Cancella contatto\n"
+                    "\n\t( e ) Esci\n"
+                    "\n\tdigita la scelta : ";
+
+std::string intestazione(unsigned presenti)
+{
+    std::ostringstream testo;
+    testo << "\n\t\tRubrica - elenco telefonico da terminale\n"
+          << "\n\tI contatti restano in memoria fino all'uscita dal programma\n"
+          << "\n\t\t\tGESTIONE DI UNA RUBRICA TELEFONICA\n"
+          << "\n\t\tcontatti presenti : " << presenti
+          << "\tspazio disponibile : " << 1000 - presenti << "\n";
+    return testo.str();
+}
+
+std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
+                          const std::string& numero)
+{
+    return "a" + cognome + "\r" + nome + "\r" + numero + "\r" + " ";
+}
+
+std::vector<std::string> schermi(const std::string& uscita)
+{
+    std::vector<std::string> pezzi(1);
+    for (char c : uscita) {
+        if (c == '\f')
+            pezzi.emplace_back();
+        else
+            pezzi.back() += c;
+    }
+    return pezzi;
+}
+
+Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
+{
+    int verso[2], ritorno[2];
+    if (pipe(verso) != 0 || pipe(ritorno) != 0)
+        return {};
+    double inizio = adesso();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(verso[0], STDIN_FILENO);
+        dup2(ritorno[1], STDOUT_FILENO);
+        close(verso[0]); close(verso[1]); close(ritorno[0]); close(ritorno[1]);
+        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(verso[0]);
+    close(ritorno[1]);
+    signal(SIGPIPE, SIG_IGN);
+    fcntl(verso[1], F_SETFL, O_NONBLOCK);
+
+    Esito esito;
+    size_t scritti = 0;
+    double ultimoByte = inizio;
+    if (tasti.empty()) {
+        close(verso[1]);
+        verso[1] = -1;
+    }
+    // Keys and output go both ways at once, so neither pipe can fill up and stall the other.
+    while (adesso() - inizio < limiteSecondi) {
+        pollfd attese[2] = {{ritorno[0], POLLIN, 0}, {verso[1], POLLOUT, 0}};
+        if (poll(attese, verso[1] >= 0 ? 2 : 1, 100) < 0 && errno != EINTR)
+            break;
+        if (attese[0].revents != 0) {
+            char blocco[65536];
+            ssize_t letti = read(ritorno[0], blocco, sizeof blocco);
+            if (letti <= 0)
+                break;
+            esito.uscita.append(blocco, static_cast<size_t>(letti));
+            ultimoByte = adesso();
+        }
+        if (verso[1] >= 0 && attese[1].revents != 0) {
+            ssize_t n = write(verso[1], tasti.data() + scritti, tasti.size() - scritti);
+            if (n > 0)
+                scritti += static_cast<size_t>(n);
+            if (n < 0 || scritti == tasti.size()) {
+                close(verso[1]);
+                verso[1] = -1;
+            }
+        }
+    }
+    if (verso[1] >= 0)
+        close(verso[1]);
+    close(ritorno[0]);
+    while (waitpid(pid, &esito.stato, WNOHANG) == 0) {
+        if (adesso() - inizio > limiteSecondi) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            esito.stato = -1;
+            break;
+        }
+        usleep(1000);
+    }
+    double fine = adesso();
+    esito.durata = fine - inizio;
+    esito.silenzio = fine - ultimoByte;
+    return esito;
+}
+
+const char FERMATO[] = "[fermato]";
+
+namespace {
+
+// What a job-control shell does for a program in the foreground: it runs it in
+// a process group of its own, takes the terminal back when the program stops,
+// and on a line typed at it (the user's "fg") hands the terminal over again and
+// continues the program. It ends as the program ended.
+[[noreturn]] void comeUnaShell()
+{
+    signal(SIGTTOU, SIG_IGN);
+    pid_t figlio = fork();
+    if (figlio == 0) {
+        setpgid(0, 0);
+        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(figlio, figlio);
+    tcsetpgrp(STDIN_FILENO, figlio);
+    for (;;) {
+        int stato = 0;
+        if (waitpid(figlio, &stato, WUNTRACED) < 0)
+            _exit(126);
+        if (WIFEXITED(stato))
+            _exit(WEXITSTATUS(stato));
+        if (WIFSIGNALED(stato)) {
+            signal(WTERMSIG(stato), SIG_DFL);
+            kill(getpid(), WTERMSIG(stato));
+            _exit(125);
+        }
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        (void)!write(STDOUT_FILENO, FERMATO, sizeof FERMATO - 1);
+        char riga[64];
+        (void)!read(STDIN_FILENO, riga, sizeof riga);
+        tcsetpgrp(STDIN_FILENO, figlio);
+        kill(-figlio, SIGCONT);
+    }
+}
+
+} // namespace
+
+Terminale avviaInTerminale(int ingressoAlternativo, bool sottoShell)
+{
+    Terminale t;
+    // The kernel's own defaults: lines, echo, signals, as a shell leaves a terminal.
+    winsize misura{24, 80, 0, 0};
+    if (openpty(&t.master, &t.slave, nullptr, nullptr, &misura) != 0)
+        return t;
+    t.pid = fork();
+    if (t.pid == 0) {
+        setsid();
+        ioctl(t.slave, TIOCSCTTY, 0);
+        dup2(ingressoAlternativo >= 0 ? ingressoAlternativo : t.slave, STDIN_FILENO);
+        dup2(t.slave, STDOUT_FILENO);
+        dup2(t.slave, STDERR_FILENO);
+        close(t.master);
+        close(t.slave);
+        if (sottoShell)
+            comeUnaShell();
+        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return t;
+}
+
+namespace {
+
+size_t occorrenze(const std::string& dove, const std::string& cosa)
+{
+    size_t n = 0;
+    for (size_t p = dove.find(cosa); p != std::string::npos; p = dove.find(cosa, p + cosa.size()))
+        ++n;
+    return n;
+}
+
+void leggiDisponibile(Terminale& t, int attesaMs)
+{
+    pollfd attesa = {t.master, POLLIN, 0};
+    if (poll(&attesa, 1, attesaMs) <= 0)
+        return;
+    char blocco[4096];
+    ssize_t letti = read(t.master, blocco, sizeof blocco);
+    if (letti > 0)
+        t.visto.append(blocco, static_cast<size_t>(letti));
+}
+
+} // namespace
+
+bool attendiTesto(Terminale& t, const std::string& testo, int volte, double secondi)
+{
+    double limite = adesso() + secondi;
+    while (occorrenze(t.visto, testo) < static_cast<size_t>(volte)) {
+        if (adesso() > limite)
+            return false;
+        leggiDisponibile(t, 50);
+    }
+    return true;
+}
+
+void invia(Terminale& t, const std::string& byte)
+{
+    (void)!write(t.master, byte.data(), byte.size());
+}
+
+int attendiFine(Terminale& t, double secondi)
+{
+    double limite = adesso() + secondi;
+    int stato = 0;
+    while (waitpid(t.pid, &stato, WNOHANG) == 0) {
+        if (adesso() > limite) {
+            kill(t.pid, SIGKILL);
+            waitpid(t.pid, nullptr, 0);
+            return -1;
+        }
+        leggiDisponibile(t, 20);
+    }
+    leggiDisponibile(t, 0);
+    return stato;
+}
+
+void chiudi(Terminale& t)
+{
+    if (t.master >= 0)
+        close(t.master);
+    if (t.slave >= 0)
+        close(t.slave);
+    t.master = t.slave = -1;
+}
+
+bool stessiModi(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}

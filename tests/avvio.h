@@ -1,0 +1,58 @@
+// Running the built program for the end-to-end tests: through pipes for the
+// exact bytes it writes, and under a pseudo-terminal for what only a terminal shows.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+struct Esito {
+    std::string uscita;   // every byte written to standard output
+    int stato = -1;       // as waitpid gives it
+    double durata = 0;    // seconds from start to exit
+    double silenzio = 0;  // seconds from the last byte written to exit
+};
+
+// Runs the program with tasti on a pipe as its standard input, to the end.
+Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60);
+
+// The output cut at each clear of the screen; the first piece is what came before the first clear.
+std::vector<std::string> schermi(const std::string& uscita);
+
+// Keys for one addition: a, the three fields each ended by Enter, and the key
+// that closes the confirmation.
+std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
+                          const std::string& numero);
+
+// The header as it stands at the top of each screen, for a given count.
+std::string intestazione(unsigned presenti);
+
+// The menu, down to the prompt.
+extern const char MENU[];
+
+struct Terminale {
+    int master = -1;
+    int slave = -1;        // kept open by the test, to read the terminal's modes
+    pid_t pid = -1;
+    std::string visto;     // everything read from the terminal so far
+};
+
+// Starts the program on a new pseudo-terminal in its usual modes (canonical,
+// echo), as the leader of the terminal's session, or under a small job-control
+// shell that writes FERMATO when the program stops and continues it on a line.
+Terminale avviaInTerminale(int ingressoAlternativo = -1, bool sottoShell = false);
+extern const char FERMATO[];
+
+// Reads until the output holds testo `volte` times, or the time is up.
+bool attendiTesto(Terminale& t, const std::string& testo, int volte = 1, double secondi = 10);
+
+void invia(Terminale& t, const std::string& byte);
+
+// Waits for the program to end, reading what it writes meanwhile; the wait
+// status, or -1 if it has not ended in time (it is then killed).
+int attendiFine(Terminale& t, double secondi = 10);
+
+void chiudi(Terminale& t);
+
+bool stessiModi(const termios& a, const termios& b);

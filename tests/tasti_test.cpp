@@ -1,0 +1,126 @@
+#include "console/tasti.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int PAUSA = NESSUN_BYTE; // in a script: the user waits before the next byte
+
+// Bytes from memory. A PAUSA answers a read that may time out with nothing; a
+// read that waits for ever passes over it, as the next key would simply come later.
+struct Copione {
+    std::vector<int> byte;
+    size_t posizione = 0;
+};
+
+int daCopione(void* contesto, int attesaMs)
+{
+    Copione& copione = *static_cast<Copione*>(contesto);
+    while (copione.posizione < copione.byte.size()) {
+        int byte = copione.byte[copione.posizione++];
+        if (byte != PAUSA)
+            return byte;
+        if (attesaMs >= 0)
+            return NESSUN_BYTE;
+    }
+    return FINE_INGRESSO;
+}
+
+std::vector<int> byteDi(const std::string& testo)
+{
+    std::vector<int> byte;
+    for (unsigned char c : testo)
+        byte.push_back(c);
+    return byte;
+}
+
+std::vector<int> decodificaTutto(std::vector<int> byte)
+{
+    Copione copione{std::move(byte)};
+    int sospeso = NESSUN_BYTE;
+    std::vector<int> tasti;
+    for (int tasto; (tasto = decodificaTasto(daCopione, &copione, sospeso)) != FINE_INGRESSO;)
+        tasti.push_back(tasto);
+    return tasti;
+}
+
+const int S = TASTO_SPECIALE;
+
+struct Caso {
+    const char* nome;
+    std::vector<int> byte;
+    std::vector<int> tasti;
+};
+
+class DecodificaTest : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(DecodificaTest, readsOneKeyPerKeyPressed)
+{
+    EXPECT_EQ(decodificaTutto(GetParam().byte), GetParam().tasti);
+}
+
+std::vector<int> piu(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequenze, DecodificaTest,
+    ::testing::Values(
+        Caso{"printableKeysAsThemselves", byteDi("aZ 9'"), {'a', 'Z', ' ', '9', '\''}},
+        Caso{"enterFromTerminalAndPipe", byteDi("\r\n"), {TASTO_INVIO, TASTO_INVIO}},
+        Caso{"backspaceAsDelOrBs", {127, 8}, {TASTO_CANCELLA, TASTO_CANCELLA}},
+        Caso{"controlKeysAsThemselves", {'\t', 4, 0}, {'\t', 4, 0}},
+        Caso{"arrowsAreOneKeyEach", byteDi("\x1b[A\x1b[B\x1b[C\x1b[Dx"), {S, S, S, S, 'x'}},
+        Caso{"deleteKeyIsNotAnS", byteDi("\x1b[3~s"), {S, 's'}},
+        Caso{"homeEndPageKeys", byteDi("\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[5~\x1b[6~\x1b[2~"),
+             {S, S, S, S, S, S, S}},
+        Caso{"functionKeys", byteDi("\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~"), {S, S, S, S, S}},
+        Caso{"modifiedArrow", byteDi("\x1b[1;5Ce"), {S, 'e'}},
+        Caso{"linuxConsoleF1", byteDi("\x1b[[Aa"), {S, 'a'}},
+        Caso{"altKey", byteDi("\x1b" "a" "\x1b" "d"), {S, S}},
+        Caso{"altArrowWithDoubleEscape", byteDi("\x1b\x1b[Ae"), {S, 'e'}},
+        Caso{"loneEscapeThenKeyLater", piu(byteDi("\x1b"), piu({PAUSA}, byteDi("a"))),
+             {TASTO_ESC, 'a'}},
+        Caso{"escapeAtEndOfInput", byteDi("x\x1b"), {'x', TASTO_ESC}},
+        Caso{"twoQuickEscapesAreOneKey", piu(byteDi("\x1b\x1b"), piu({PAUSA}, byteDi("v"))),
+             {S, 'v'}},
+        Caso{"sequenceCutShort", piu(byteDi("\x1b[1;"), piu({PAUSA}, byteDi("c"))), {S, 'c'}},
+        Caso{"utf8TwoThreeFourBytes", byteDi("\xc3\xa8" "\xe2\x82\xac" "\xf0\x9f\x98\x80" "a"),
+             {S, S, S, 'a'}},
+        Caso{"utf8CutShortKeepsTheNextKey", byteDi("\xc3" "a\xe2\x82" "b"), {S, 'a', S, 'b'}},
+        Caso{"strayHighBytes", {0x80, 0xFF, 'c'}, {S, S, 'c'}},
+        Caso{"altWithUtf8", byteDi("\x1b\xc3\xa8" "d"), {S, 'd'}}),
+    [](const ::testing::TestParamInfo<Caso>& info) { return std::string(info.param.nome); });
+
+TEST(CodiciConsoleTest, aTwoCodeKeyIsOneKeyThatIsNoCharacter)
+{
+    // 224 'S' is the Delete key, 0 'D' is F10, 224 'H' the Up arrow.
+    Copione copione{{224, 'S', 0, 'D', 224, 'H', 's', 13, 8}};
+    std::vector<int> tasti;
+    for (int tasto; (tasto = decodificaCodiceConsole(daCopione, &copione)) != FINE_INGRESSO;)
+        tasti.push_back(tasto);
+    EXPECT_EQ(tasti, (std::vector<int>{S, S, S, 's', TASTO_INVIO, TASTO_CANCELLA}));
+}
+
+TEST(CodiciConsoleTest, endOfInputAfterAPrefixIsEndOfInput)
+{
+    Copione copione{{224}};
+    EXPECT_EQ(decodificaCodiceConsole(daCopione, &copione), FINE_INGRESSO);
+}
+
+TEST(MinuscolaTest, changesOnlyCapitalLetters)
+{
+    EXPECT_EQ(minuscola('A'), 'a');
+    EXPECT_EQ(minuscola('Z'), 'z');
+    EXPECT_EQ(minuscola('e'), 'e');
+    EXPECT_EQ(minuscola('@'), '@');
+    EXPECT_EQ(minuscola('['), '[');
+    EXPECT_EQ(minuscola(TASTO_SPECIALE), TASTO_SPECIALE);
+}
+
+} // namespace
