@@ -1,5 +1,8 @@
 #include "avvio.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -47,6 +50,28 @@ std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
     return "a" + cognome + "\r" + nome + "\r" + numero + "\r" + " ";
 }
 
+std::string vista(const std::string& cognome, const std::string& nome, const std::string& numero)
+{
+    return "\n\n\tCognome : " + cognome + "\n\tNome : " + nome + "\n\tCellulare : " + numero +
+           "\n\n\t";
+}
+
+std::string aggiungiTutti(const std::vector<Contatto>& contatti)
+{
+    std::string tasti;
+    for (const Contatto& c : contatti)
+        tasti += tastiAggiunta(c.cognome, c.nome, c.numero);
+    return tasti;
+}
+
+std::vector<std::string> schermiDopo(const Esito& esito, size_t aggiunte)
+{
+    std::vector<std::string> s = schermi(esito.uscita);
+    // Nothing before the first clear, then the first menu, then four screens per addition.
+    size_t salta = std::min(s.size(), 2 + 4 * aggiunte);
+    return std::vector<std::string>(s.begin() + static_cast<long>(salta), s.end());
+}
+
 std::vector<std::string> schermi(const std::string& uscita)
 {
     std::vector<std::string> pezzi(1);
@@ -61,20 +86,23 @@ std::vector<std::string> schermi(const std::string& uscita)
 
 Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
 {
-    int verso[2], ritorno[2];
-    if (pipe(verso) != 0 || pipe(ritorno) != 0)
+    int verso[2], ritorno[2], errori[2];
+    if (pipe(verso) != 0 || pipe(ritorno) != 0 || pipe(errori) != 0)
         return {};
     double inizio = adesso();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(verso[0], STDIN_FILENO);
         dup2(ritorno[1], STDOUT_FILENO);
-        close(verso[0]); close(verso[1]); close(ritorno[0]); close(ritorno[1]);
+        dup2(errori[1], STDERR_FILENO);
+        for (int fd : {verso[0], verso[1], ritorno[0], ritorno[1], errori[0], errori[1]})
+            close(fd);
         execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(verso[0]);
     close(ritorno[1]);
+    close(errori[1]);
     signal(SIGPIPE, SIG_IGN);
     fcntl(verso[1], F_SETFL, O_NONBLOCK);
 
@@ -87,9 +115,15 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
     }
     // Keys and output go both ways at once, so neither pipe can fill up and stall the other.
     while (adesso() - inizio < limiteSecondi) {
-        pollfd attese[2] = {{ritorno[0], POLLIN, 0}, {verso[1], POLLOUT, 0}};
-        if (poll(attese, verso[1] >= 0 ? 2 : 1, 100) < 0 && errno != EINTR)
+        pollfd attese[3] = {{ritorno[0], POLLIN, 0}, {errori[0], POLLIN, 0}, {verso[1], POLLOUT, 0}};
+        if (poll(attese, verso[1] >= 0 ? 3 : 2, 100) < 0 && errno != EINTR)
             break;
+        if (attese[1].revents != 0) {
+            char blocco[4096];
+            ssize_t letti = read(errori[0], blocco, sizeof blocco);
+            if (letti > 0)
+                esito.errori.append(blocco, static_cast<size_t>(letti));
+        }
         if (attese[0].revents != 0) {
             char blocco[65536];
             ssize_t letti = read(ritorno[0], blocco, sizeof blocco);
@@ -98,7 +132,7 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
             esito.uscita.append(blocco, static_cast<size_t>(letti));
             ultimoByte = adesso();
         }
-        if (verso[1] >= 0 && attese[1].revents != 0) {
+        if (verso[1] >= 0 && attese[2].revents != 0) {
             ssize_t n = write(verso[1], tasti.data() + scritti, tasti.size() - scritti);
             if (n > 0)
                 scritti += static_cast<size_t>(n);
@@ -120,9 +154,21 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
         }
         usleep(1000);
     }
+    // The program has ended: what is left on standard error can be read to its end.
+    for (char blocco[4096];;) {
+        ssize_t letti = read(errori[0], blocco, sizeof blocco);
+        if (letti <= 0)
+            break;
+        esito.errori.append(blocco, static_cast<size_t>(letti));
+    }
+    close(errori[0]);
     double fine = adesso();
     esito.durata = fine - inizio;
     esito.silenzio = fine - ultimoByte;
+    // The program writes nothing on standard error: anything there is a
+    // sanitizer's report (a leak, an overflow, undefined behaviour).
+    if (!esito.errori.empty())
+        ADD_FAILURE() << "standard error:\n" << esito.errori;
     return esito;
 }
 

@@ -9,12 +9,14 @@
 
 struct Esito {
     std::string uscita;   // every byte written to standard output
+    std::string errori;   // every byte written to standard error
     int stato = -1;       // as waitpid gives it
     double durata = 0;    // seconds from start to exit
     double silenzio = 0;  // seconds from the last byte written to exit
 };
 
 // Runs the program with tasti on a pipe as its standard input, to the end.
+// Anything written on standard error fails the test that runs it.
 Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60);
 
 // The output cut at each clear of the screen; the first piece is what came before the first clear.
@@ -27,6 +29,20 @@ std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
 
 // The header as it stands at the top of each screen, for a given count.
 std::string intestazione(unsigned presenti);
+
+// The record view of browsing and searching.
+std::string vista(const std::string& cognome, const std::string& nome, const std::string& numero);
+
+struct Contatto {
+    std::string cognome, nome, numero;
+};
+
+// Keys that add every contact in turn.
+std::string aggiungiTutti(const std::vector<Contatto>& contatti);
+
+// The screens drawn after a number of additions: from the header that follows
+// the menu of the last addition on.
+std::vector<std::string> schermiDopo(const Esito& esito, size_t aggiunte);
 
 // The menu, down to the prompt.
 extern const char MENU[];
