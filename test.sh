@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
 # Builds every configuration with warnings as errors and runs every test:
-# a Release build, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), a
+# Release build whose suite also runs the 64-bit Windows build under Wine, and
+# an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 
-build_and_test() {
+configure_and_build() {
   local dir=$1; shift
   echo "== $dir"
   cmake -S . -B "$dir" -DRUBRICA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
-build_and_test build/release -DCMAKE_BUILD_TYPE=Release
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+build_and_test() {
+  configure_and_build "$@"
+  (cd "$1" && ctest --output-on-failure -j"$jobs")
+}
+
+windows_exe=
+for arch in i686 x86_64; do
+  if command -v "$arch-w64-mingw32-g++" >/dev/null; then
+    configure_and_build "build/win-$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake
+  else
+    echo "== no $arch-w64-mingw32-g++: the Windows $arch build is skipped"
+  fi
+done
+[ -f build/win-x86_64/rubrica.exe ] && windows_exe=$PWD/build/win-x86_64/rubrica.exe
+
+build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_SANITIZE=ON

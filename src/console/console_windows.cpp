@@ -1,0 +1,141 @@
+// The console layer for the Windows console: _getch for keys, the console API
+// for clearing and colours. Output that goes to no console (a file, a pipe)
+// gets a form feed where the screen is cleared, as on POSIX.
+#include "console.h"
+#include "tasti.h"
+
+#include <conio.h>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+const WORD BLU_SU_BIANCO = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE |
+                           BACKGROUND_INTENSITY | FOREGROUND_BLUE;
+// What a process killed by Ctrl+C ends with on Windows.
+const UINT USCITA_CTRL_C = 0xC000013Au;
+const int CTRL_C = 3;
+
+HANDLE schermo = INVALID_HANDLE_VALUE;
+bool schermoConsole = false;
+WORD coloriOriginali = 0;
+volatile LONG coloriCambiati = 0;
+
+std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
+
+void inviaUscita()
+{
+    std::string dati = uscita->str();
+    if (dati.empty())
+        return;
+    uscita->str(std::string());
+    std::fwrite(dati.data(), 1, dati.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Every cell of the console buffer, in the given colours.
+void coloraTutto(WORD colori)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(schermo, &info))
+        return;
+    DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD fatte = 0;
+    COORD origine = {0, 0};
+    FillConsoleOutputAttribute(schermo, colori, celle, origine, &fatte);
+    SetConsoleTextAttribute(schermo, colori);
+}
+
+void restituisciColori()
+{
+    if (InterlockedExchange(&coloriCambiati, 0) != 0)
+        coloraTutto(coloriOriginali);
+}
+
+void chiudiConsole()
+{
+    inviaUscita();
+    restituisciColori();
+}
+
+// Ctrl+Break, closing the window, logging off: the console gets its colours
+// back before the default handler ends the process.
+BOOL WINAPI gestoreControllo(DWORD)
+{
+    restituisciColori();
+    return FALSE;
+}
+
+int leggiCodice(void*, int)
+{
+    int codice = _getch();
+    return (codice < 0 || codice == 0xFFFF) ? FINE_INGRESSO : codice;
+}
+
+} // namespace
+
+void apriConsole()
+{
+    std::ios::sync_with_stdio(false);
+    uscita = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
+    std::cout.rdbuf(uscita);
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    schermo = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    schermoConsole = GetConsoleScreenBufferInfo(schermo, &info) != 0;
+    if (schermoConsole)
+        coloriOriginali = info.wAttributes;
+    SetConsoleCtrlHandler(gestoreControllo, TRUE);
+    std::atexit(chiudiConsole);
+}
+
+void impostaColori()
+{
+    if (!schermoConsole)
+        return;
+    coloraTutto(BLU_SU_BIANCO);
+    InterlockedExchange(&coloriCambiati, 1);
+}
+
+void pulisciSchermo()
+{
+    if (!schermoConsole) {
+        std::cout << '\f';
+        return;
+    }
+    inviaUscita();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(schermo, &info))
+        return;
+    DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD fatte = 0;
+    COORD origine = {0, 0};
+    FillConsoleOutputCharacterA(schermo, ' ', celle, origine, &fatte);
+    FillConsoleOutputAttribute(schermo, info.wAttributes, celle, origine, &fatte);
+    SetConsoleCursorPosition(schermo, origine);
+}
+
+int leggiTasto()
+{
+    inviaUscita();
+    int tasto = decodificaCodiceConsole(leggiCodice, nullptr);
+    if (tasto == FINE_INGRESSO)
+        std::exit(1);
+    if (tasto == CTRL_C) {
+        // _getch hands Ctrl+C over as a key; it ends the program here as it
+        // would anywhere else.
+        restituisciColori();
+        ExitProcess(USCITA_CTRL_C);
+    }
+    return tasto;
+}
+
+void attendi(unsigned millisecondi)
+{
+    inviaUscita();
+    Sleep(millisecondi);
+}

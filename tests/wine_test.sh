@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows build of the program, run for real: under Wine, inside tmux, with
+# keys sent to it and its screen read back as text.
+# Usage: wine_test.sh RUBRICA_EXE WINE64
+set -euo pipefail
+exe=$1
+wine=$2
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+socket=rubrica-wine-$$
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  WINEPREFIX=$WINEPREFIX "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  tm capture-pane -p -t rubrica 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the screen shows the text; Wine starts slowly, so the wait is generous.
+wait_for() {
+  local text=$1 deadline=$((SECONDS + ${2:-60}))
+  while ((SECONDS < deadline)); do
+    tm capture-pane -p -t rubrica 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.2
+  done
+  fail "the screen never showed: $text"
+}
+
+screen_lacks() {
+  if tm capture-pane -p -t rubrica | grep -qF -- "$1"; then fail "the screen shows: $1"; fi
+}
+
+"$wine" wineboot -i >/dev/null 2>&1 || true
+tm new-session -d -s rubrica -x 100 -y 32 \
+  "'$wine' '$exe'; echo \$? > '$work/status'; sleep 600"
+
+wait_for "contatti presenti : 0" 120
+wait_for "spazio disponibile : 1000"
+wait_for "digita la scelta :"
+echo "ok - starts on the header with 0 and 1000"
+
+# Ctrl+PgDn arrives as 224 then 'v': one key that chooses nothing, not a browse.
+# The 'c' that follows must then open the search, which on an empty book says so.
+tm send-keys -t rubrica C-NPage
+sleep 1
+tm send-keys -t rubrica c
+wait_for "Lista vuota!!!" 30
+tm send-keys -t rubrica x
+wait_for "digita la scelta :"
+echo "ok - a special key at the menu chooses nothing"
+
+tm send-keys -t rubrica a
+wait_for "aggiungi cognome :"
+tm send-keys -t rubrica "Rossi" Enter
+wait_for "aggiungi nome :"
+tm send-keys -t rubrica "Mario" Enter
+wait_for "inserisci numero telefonico :"
+tm send-keys -t rubrica "+39 333-1234567" Enter
+wait_for "Contatto aggiunto!!"
+tm send-keys -t rubrica x
+wait_for "contatti presenti : 1"
+wait_for "spazio disponibile : 999"
+echo "ok - adds a contact"
+
+tm send-keys -t rubrica v
+wait_for "Contatto n.1"
+wait_for "Cognome : rossi"
+wait_for "Nome : mario"
+wait_for "Cellulare : 393331234567"
+wait_for "Premere un tasto per continuare . . ."
+tm send-keys -t rubrica x
+wait_for "digita la scelta :"
+screen_lacks "Contatto n.1"
+echo "ok - browses it back"
+
+tm send-keys -t rubrica e
+wait_for "Programma terminato!!!"
+deadline=$((SECONDS + 30))
+while [ ! -s "$work/status" ] && ((SECONDS < deadline)); do sleep 0.2; done
+[ -s "$work/status" ] || fail "the program did not end"
+status=$(cat "$work/status")
+[ "$status" = 1 ] || fail "exit status $status, not 1"
+echo "ok - leaves with exit status 1"
