@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration with warnings as errors and runs every test:
-# the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), a
+# the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
+# fuzzer for a minute (FUZZ_SECONDS), a
 # Release build whose suite also runs the 64-bit Windows build under Wine, and
 # an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
@@ -28,6 +29,17 @@ for arch in i686 x86_64; do
   fi
 done
 [ -f build/win-x86_64/rubrica.exe ] && windows_exe=$PWD/build/win-x86_64/rubrica.exe
+
+# The fuzzer over the whole program, for a bounded time, from the seed corpus.
+if command -v clang++ >/dev/null; then
+  configure_and_build build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DRUBRICA_FUZZ=ON -DRUBRICA_TESTS=OFF
+  corpus=$(mktemp -d)
+  (cd "$corpus" && "$OLDPWD/build/fuzz/menu_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
+     -print_final_stats=1 "$corpus" "$OLDPWD/fuzz/seeds" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' )
+  rm -rf "$corpus"
+else
+  echo "== no clang++: the fuzzer is skipped"
+fi
 
 build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

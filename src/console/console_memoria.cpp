@@ -21,6 +21,7 @@ std::stringbuf* registro = new std::stringbuf;
 const unsigned char* tasti = nullptr;
 std::size_t quanti = 0, letti = 0, inventati = 0, tastiDati = 0;
 int sospeso = NESSUN_BYTE;
+void (*controlloTasto)() = nullptr;
 
 int prossimoByte(void*, int)
 {
@@ -49,6 +50,8 @@ std::size_t tastiLetti() { return tastiDati; }
 
 std::size_t tastiInventati() { return inventati; }
 
+void controllaOgniTasto(void (*controllo)()) { controlloTasto = controllo; }
+
 void apriConsole() { std::cout.rdbuf(registro); }
 
 void impostaColori() {}
@@ -58,6 +61,8 @@ void pulisciSchermo() { std::cout << '\f'; }
 int leggiTasto()
 {
     ++tastiDati;
+    if (controlloTasto != nullptr)
+        controlloTasto();
     return decodificaTasto(prossimoByte, nullptr, sospeso);
 }
 

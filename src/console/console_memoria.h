@@ -15,3 +15,6 @@ std::string uscitaRegistrata();
 // after the bytes ran out.
 std::size_t tastiLetti();
 std::size_t tastiInventati();
+
+// A check to run before every key is read (the fuzzer's invariants); null for none.
+void controllaOgniTasto(void (*controllo)());
