@@ -1,6 +1,5 @@
 #include "comandi.h"
 
-#include "../console/campi.h"
 #include "../console/console.h"
 #include "../console/schermo.h"
 #include "../console/tasti.h"
@@ -31,14 +30,10 @@ bool confermaCandidato(const nodo* candidato)
 
 void cancellaC(nodo*& testa)
 {
-    if (testa == nullptr) {
-        std::cout << "\n\n\tLista vuota!!!";
-        leggiTasto();
-        return;
-    }
-    short conto = 0;
     char ricerca[31];
-    readNomi("\n\n\tInserisci il cognome del contatto da eliminare : ", ricerca, sizeof ricerca);
+    if (!chiediCognome(testa, "\n\n\tInserisci il cognome del contatto da eliminare : ", ricerca))
+        return;
+    short conto = 0;
     // The cursor stays on the record before the one examined, so that one can be unlinked.
     for (nodo* scorri = testa; scorri->next != nullptr; scorri = scorri->next) {
         if (std::strcmp(scorri->next->cognome, ricerca) != 0)

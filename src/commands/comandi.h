@@ -16,6 +16,10 @@ void visualizza(nodo* testa);
 // Search: every record with exactly the typed surname, then how many there were.
 void cerca(nodo* testa);
 
+// For search and delete: on an empty book says so and waits for a key, and
+// returns false; otherwise asks for the surname, into ricerca (31 characters).
+bool chiediCognome(const nodo* testa, const char* messaggio, char* ricerca);
+
 // Delete: offers the records with the typed surname one at a time and deletes
 // the first one confirmed.
 void cancellaC(nodo*& testa);

@@ -34,16 +34,23 @@ void visualizza(nodo* testa)
     }
 }
 
-void cerca(nodo* testa)
+bool chiediCognome(const nodo* testa, const char* messaggio, char* ricerca)
 {
     if (testa == nullptr) {
         std::cout << "\n\n\tLista vuota!!!";
         leggiTasto();
-        return;
+        return false;
     }
-    short conto = 0;
+    readNomi(messaggio, ricerca, 31);
+    return true;
+}
+
+void cerca(nodo* testa)
+{
     char ricerca[31];
-    readNomi("\n\n\tInserisci il cognome del contatto : ", ricerca, sizeof ricerca);
+    if (!chiediCognome(testa, "\n\n\tInserisci il cognome del contatto : ", ricerca))
+        return;
+    short conto = 0;
     for (nodo* scorri = testa; scorri != nullptr; scorri = scorri->next) {
         if (std::strcmp(scorri->cognome, ricerca) != 0)
             continue;

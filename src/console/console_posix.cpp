@@ -98,8 +98,6 @@ void prendiTerminale()
 {
     if (tastieraTerminale)
         entraModoTasti();
-    if (schermoTerminale)
-        scriviTutto(ENTRA_SCHERMO, sizeof ENTRA_SCHERMO - 1);
     terminalePreso = 1;
 }
 
@@ -143,16 +141,15 @@ void installaSegnali()
     sigaction(SIGCONT, &azione, nullptr);
 }
 
-// Back from Ctrl+Z: the terminal is ours again and the screen is drawn as it was.
+// Continued after a stop: the terminal is taken again, since the shell may have
+// changed its modes meanwhile, and the screen is drawn as it was, in one write.
 void riprendi()
 {
     ripresa = 0;
-    if (terminalePreso)
-        return; // stopped by something other than Ctrl+Z: nothing was given back
     prendiTerminale();
     if (!schermoTerminale)
         return;
-    std::string disegno = std::string(coloriImpostati ? COLORI : "") + schermo;
+    std::string disegno = ENTRA_SCHERMO + std::string(coloriImpostati ? COLORI : "") + schermo;
     scriviTutto(disegno.data(), disegno.size());
 }
 
@@ -204,6 +201,7 @@ void apriConsole()
     installaSegnali();
     std::atexit(chiudiConsole);
     prendiTerminale();
+    scriviComando(ENTRA_SCHERMO); // goes out with the first screen
 }
 
 void impostaColori()

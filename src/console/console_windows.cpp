@@ -37,16 +37,28 @@ void inviaUscita()
     std::fflush(stdout);
 }
 
-// Every cell of the console buffer, in the given colours.
-void coloraTutto(WORD colori)
+const COORD ORIGINE = {0, 0};
+
+// The number of cells in the console buffer and the colours text is written
+// in; false when the output is no console.
+bool misuraSchermo(DWORD& celle, WORD& colori)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(schermo, &info))
+        return false;
+    celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    colori = info.wAttributes;
+    return true;
+}
+
+// Every cell of the console buffer, and the text written from now on, in the given colours.
+void coloraTutto(WORD colori)
+{
+    DWORD celle = 0, fatte = 0;
+    WORD correnti = 0;
+    if (!misuraSchermo(celle, correnti))
         return;
-    DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    DWORD fatte = 0;
-    COORD origine = {0, 0};
-    FillConsoleOutputAttribute(schermo, colori, celle, origine, &fatte);
+    FillConsoleOutputAttribute(schermo, colori, celle, ORIGINE, &fatte);
     SetConsoleTextAttribute(schermo, colori);
 }
 
@@ -85,10 +97,8 @@ void apriConsole()
     std::cout.rdbuf(uscita);
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     schermo = GetStdHandle(STD_OUTPUT_HANDLE);
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    schermoConsole = GetConsoleScreenBufferInfo(schermo, &info) != 0;
-    if (schermoConsole)
-        coloriOriginali = info.wAttributes;
+    DWORD celle = 0;
+    schermoConsole = misuraSchermo(celle, coloriOriginali);
     SetConsoleCtrlHandler(gestoreControllo, TRUE);
     std::atexit(chiudiConsole);
 }
@@ -108,15 +118,13 @@ void pulisciSchermo()
         return;
     }
     inviaUscita();
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(schermo, &info))
+    DWORD celle = 0, fatte = 0;
+    WORD colori = 0;
+    if (!misuraSchermo(celle, colori))
         return;
-    DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    DWORD fatte = 0;
-    COORD origine = {0, 0};
-    FillConsoleOutputCharacterA(schermo, ' ', celle, origine, &fatte);
-    FillConsoleOutputAttribute(schermo, info.wAttributes, celle, origine, &fatte);
-    SetConsoleCursorPosition(schermo, origine);
+    FillConsoleOutputCharacterA(schermo, ' ', celle, ORIGINE, &fatte);
+    FillConsoleOutputAttribute(schermo, colori, celle, ORIGINE, &fatte);
+    SetConsoleCursorPosition(schermo, ORIGINE);
 }
 
 int leggiTasto()
