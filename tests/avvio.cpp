@@ -220,6 +220,7 @@ Terminale avviaInTerminale(int ingressoAlternativo, bool sottoShell)
     winsize misura{24, 80, 0, 0};
     if (openpty(&t.master, &t.slave, nullptr, nullptr, &misura) != 0)
         return t;
+    tcgetattr(t.slave, &t.iniziali);
     t.pid = fork();
     if (t.pid == 0) {
         setsid();

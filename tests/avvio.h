@@ -52,6 +52,7 @@ struct Terminale {
     int slave = -1;        // kept open by the test, to read the terminal's modes
     pid_t pid = -1;
     std::string visto;     // everything read from the terminal so far
+    termios iniziali{};    // the terminal's modes before the program started
 };
 
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,

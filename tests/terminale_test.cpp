@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ protected:
     {
         t = avviaInTerminale();
         ASSERT_GT(t.pid, 0);
-        ASSERT_EQ(tcgetattr(t.slave, &prima), 0);
+        prima = t.iniziali;
         ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
     }
     void TearDown() override
@@ -78,6 +80,40 @@ TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
+// CPU ticks (user and system) the process has used, from /proc.
+long tickUsati(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string tutto((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream campi(tutto.substr(tutto.rfind(')') + 2));
+    std::string campo;
+    long utime = 0, stime = 0;
+    for (int i = 3; campi >> campo; ++i) {
+        if (i == 14)
+            utime = std::stol(campo);
+        if (i == 15) {
+            stime = std::stol(campo);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+TEST_F(TerminaleTest, waitingForAKeyUsesNoCpu)
+{
+    long prima = tickUsati(t.pid);
+    usleep(1000000);
+    EXPECT_LE(tickUsati(t.pid) - prima, 1) << "a second of waiting must cost no CPU";
+    // A lone Escape waits a moment for the rest of a sequence, then is one key.
+    invia(t, "\x1b");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    prima = tickUsati(t.pid);
+    usleep(1000000);
+    EXPECT_LE(tickUsati(t.pid) - prima, 1);
+    invia(t, "e");
+    attendiFine(t);
+}
+
 TEST_F(TerminaleTest, leavingGivesTheTerminalBack)
 {
     invia(t, "E");
@@ -120,8 +156,7 @@ TEST_F(TerminaleTest, sigtermAndSighupGiveTheTerminalBack)
 TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 {
     Terminale t = avviaInTerminale(-1, true);
-    termios prima{};
-    ASSERT_EQ(tcgetattr(t.slave, &prima), 0);
+    const termios prima = t.iniziali;
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
     invia(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto;
@@ -158,6 +193,17 @@ TEST_F(TerminaleTest, aTerminalThatGoesAwayEndsTheProgram)
     EXPECT_TRUE(WIFSIGNALED(stato) || WEXITSTATUS(stato) == 1);
 }
 
+TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
+{
+    Terminale t = avviaInTerminale();
+    invia(t, "xe"); // most likely before the terminal is switched to single keys
+    int stato = attendiFine(t, 10);
+    ASSERT_TRUE(WIFEXITED(stato)) << stato << t.visto;
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    EXPECT_NE(t.visto.find("Programma terminato!!!"), std::string::npos);
+    chiudi(t);
+}
+
 TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
 {
     int tubo[2];
@@ -170,6 +216,9 @@ TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
     ASSERT_TRUE(WIFEXITED(stato));
     EXPECT_EQ(WEXITSTATUS(stato), 1);
     EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+    EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "keys from a pipe leave the terminal's modes alone";
     chiudi(t);
 }
 
