@@ -10,15 +10,6 @@ def add(cognome, nome, numero):
     return f"a{cognome}\r{nome}\r{numero}\r "
 
 
-def name(n):
-    letters = ""
-    while True:
-        letters += chr(ord("a") + n % 26)
-        n //= 26
-        if n == 0:
-            return "c" + letters
-
-
 seeds = {
     "add_browse_search_delete": add("Rossi", "Mario", "+39 333")
     + add("rossi", "anna", "0012")
