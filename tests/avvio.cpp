@@ -72,6 +72,14 @@ std::vector<std::string> schermiDopo(const Esito& esito, size_t aggiunte)
     return std::vector<std::string>(s.begin() + static_cast<long>(salta), s.end());
 }
 
+size_t occorrenze(const std::string& dove, const std::string& cosa)
+{
+    size_t n = 0;
+    for (size_t p = dove.find(cosa); p != std::string::npos; p = dove.find(cosa, p + cosa.size()))
+        ++n;
+    return n;
+}
+
 std::vector<std::string> schermi(const std::string& uscita)
 {
     std::vector<std::string> pezzi(1);
@@ -240,13 +248,6 @@ Terminale avviaInTerminale(int ingressoAlternativo, bool sottoShell)
 
 namespace {
 
-size_t occorrenze(const std::string& dove, const std::string& cosa)
-{
-    size_t n = 0;
-    for (size_t p = dove.find(cosa); p != std::string::npos; p = dove.find(cosa, p + cosa.size()))
-        ++n;
-    return n;
-}
 
 void leggiDisponibile(Terminale& t, int attesaMs)
 {

@@ -19,6 +19,9 @@ struct Esito {
 // Anything written on standard error fails the test that runs it.
 Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60);
 
+// How many times cosa stands in dove, without overlaps.
+size_t occorrenze(const std::string& dove, const std::string& cosa);
+
 // The output cut at each clear of the screen; the first piece is what came before the first clear.
 std::vector<std::string> schermi(const std::string& uscita);
 

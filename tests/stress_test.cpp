@@ -145,14 +145,6 @@ void operazioneACaso(Modello& m)
         sfoglia(m);
 }
 
-size_t conta(const std::string& dove, const std::string& cosa)
-{
-    size_t n = 0;
-    for (size_t p = dove.find(cosa); p != std::string::npos; p = dove.find(cosa, p + 1))
-        ++n;
-    return n;
-}
-
 std::string campo(const std::string& schermo, const std::string& etichetta)
 {
     size_t p = schermo.find(etichetta);
@@ -203,9 +195,9 @@ void verifica(const Modello& m)
     }
     EXPECT_EQ(vuoti, m.sfogliatiVuoti);
     EXPECT_EQ(ricerche, m.ricerche);
-    EXPECT_EQ(conta(esito.uscita, "Lista gia' piena!!"), m.rifiutati);
-    EXPECT_EQ(conta(esito.uscita, "\n\n\tContatto eliminato!!!"), m.eliminatiAltri);
-    EXPECT_EQ(conta(esito.uscita, "\n\n\tContatto eliminato!!") - m.eliminatiAltri, m.eliminatiPrimi);
+    EXPECT_EQ(occorrenze(esito.uscita, "Lista gia' piena!!"), m.rifiutati);
+    EXPECT_EQ(occorrenze(esito.uscita, "\n\n\tContatto eliminato!!!"), m.eliminatiAltri);
+    EXPECT_EQ(occorrenze(esito.uscita, "\n\n\tContatto eliminato!!") - m.eliminatiAltri, m.eliminatiPrimi);
     // The header of the last screen counts what the model holds.
     EXPECT_NE(s.back().find("contatti presenti : " + std::to_string(m.libro.size()) + "\t"),
               std::string::npos);

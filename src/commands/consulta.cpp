@@ -41,7 +41,7 @@ bool chiediCognome(const nodo* testa, const char* messaggio, char* ricerca)
         leggiTasto();
         return false;
     }
-    readNomi(messaggio, ricerca, 31);
+    readNomi(messaggio, ricerca, sizeof nodo::cognome);
     return true;
 }
 
