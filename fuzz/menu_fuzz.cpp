@@ -3,13 +3,15 @@
 #include "commands/comandi.h"
 #include "console/console.h"
 #include "console/console_memoria.h"
-#include "console/schermo.h"
 #include "store/contatti.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The menu loop, defined beside the program's entry point.
+void gestisciMenu(nodo*& testa);
 
 namespace {
 

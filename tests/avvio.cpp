@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -221,7 +223,7 @@ namespace {
 
 } // namespace
 
-Terminale avviaInTerminale(int ingressoAlternativo, bool sottoShell)
+Terminale avviaInTerminale(const Avvio& come)
 {
     Terminale t;
     // The kernel's own defaults: lines, echo, signals, as a shell leaves a terminal.
@@ -229,38 +231,62 @@ Terminale avviaInTerminale(int ingressoAlternativo, bool sottoShell)
     if (openpty(&t.master, &t.slave, nullptr, nullptr, &misura) != 0)
         return t;
     tcgetattr(t.slave, &t.iniziali);
+    if (come.nonBloccante)
+        fcntl(t.slave, F_SETFL, fcntl(t.slave, F_GETFL) | O_NONBLOCK);
     t.pid = fork();
     if (t.pid == 0) {
         setsid();
         ioctl(t.slave, TIOCSCTTY, 0);
-        dup2(ingressoAlternativo >= 0 ? ingressoAlternativo : t.slave, STDIN_FILENO);
+        dup2(come.ingressoAlternativo >= 0 ? come.ingressoAlternativo : t.slave, STDIN_FILENO);
         dup2(t.slave, STDOUT_FILENO);
         dup2(t.slave, STDERR_FILENO);
         close(t.master);
         close(t.slave);
-        if (sottoShell)
+        if (come.sottoShell)
             comeUnaShell();
+        if (!come.traccia.empty())
+            execlp("strace", "strace", "-qq", "-o", come.traccia.c_str(), "-e", "trace=write",
+                   "-e", "signal=none", "-s", "0", RUBRICA_BIN, static_cast<char*>(nullptr));
         execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
         _exit(127);
     }
     return t;
 }
 
-namespace {
-
-
 void leggiDisponibile(Terminale& t, int attesaMs)
 {
     pollfd attesa = {t.master, POLLIN, 0};
     if (poll(&attesa, 1, attesaMs) <= 0)
         return;
-    char blocco[4096];
+    char blocco[65536];
     ssize_t letti = read(t.master, blocco, sizeof blocco);
     if (letti > 0)
         t.visto.append(blocco, static_cast<size_t>(letti));
 }
 
-} // namespace
+std::string comeSulTerminale(const std::string& testo)
+{
+    std::string risultato;
+    for (char c : testo) {
+        if (c == '\n')
+            risultato += '\r';
+        risultato += c;
+    }
+    return risultato;
+}
+
+std::vector<long> scrittureSulloSchermo(const std::string& traccia)
+{
+    // strace -s 0 writes each call as: write(1, ""..., 523)     = 523
+    std::vector<long> dimensioni;
+    std::ifstream righe(traccia);
+    for (std::string riga; std::getline(righe, riga);) {
+        size_t uguale = riga.rfind("= ");
+        if (riga.rfind("write(1, ", 0) == 0 && uguale != std::string::npos)
+            dimensioni.push_back(std::atol(riga.c_str() + uguale + 2));
+    }
+    return dimensioni;
+}
 
 bool attendiTesto(Terminale& t, const std::string& testo, int volte, double secondi)
 {

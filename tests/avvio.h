@@ -58,11 +58,28 @@ struct Terminale {
     termios iniziali{};    // the terminal's modes before the program started
 };
 
+struct Avvio {
+    int ingressoAlternativo = -1; // standard input from this descriptor instead of the terminal
+    bool sottoShell = false;      // under the small job-control shell below
+    bool nonBloccante = false;    // the terminal left non-blocking before the program starts
+    std::string traccia;          // when set, run under strace, its write calls logged here
+};
+
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,
-// echo), as the leader of the terminal's session, or under a small job-control
-// shell that writes FERMATO when the program stops and continues it on a line.
-Terminale avviaInTerminale(int ingressoAlternativo = -1, bool sottoShell = false);
+// echo, 24 by 80), as the leader of the terminal's session, or under a small
+// job-control shell that writes FERMATO when the program stops and continues
+// it on a line.
+Terminale avviaInTerminale(const Avvio& come = Avvio());
 extern const char FERMATO[];
+
+// Reads what the program has written so far, waiting at most attesaMs for the first of it.
+void leggiDisponibile(Terminale& t, int attesaMs);
+
+// The terminal's own line ends: it turns each line feed the program writes into CR LF.
+std::string comeSulTerminale(const std::string& testo);
+
+// The sizes of the writes to standard output in a trace left by Avvio::traccia.
+std::vector<long> scrittureSulloSchermo(const std::string& traccia);
 
 // Reads until the output holds testo `volte` times, or the time is up.
 bool attendiTesto(Terminale& t, const std::string& testo, int volte = 1, double secondi = 10);

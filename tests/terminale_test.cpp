@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ namespace {
 const char PROMPT[] = "digita la scelta : ";
 const char PULISCI[] = "\x1b[H\x1b[2J";
 const char RESTITUISCI[] = "\x1b[0m\x1b[?1049l\x1b[?25h";
+const char COLORI[] = "\x1b[34;107m";
 
 class TerminaleTest : public ::testing::Test {
 protected:
@@ -125,37 +128,30 @@ TEST_F(TerminaleTest, leavingGivesTheTerminalBack)
     EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
 }
 
-TEST_F(TerminaleTest, ctrlCGivesTheTerminalBackAndDiesBySigint)
+// Signals sent by another process end the program by that signal, with the terminal given back.
+TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
 {
-    invia(t, "\x03");
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFSIGNALED(stato)) << stato;
-    EXPECT_EQ(WTERMSIG(stato), SIGINT);
-    EXPECT_TRUE(modiRipristinati());
-    EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
-}
-
-TEST_F(TerminaleTest, sigtermAndSighupGiveTheTerminalBack)
-{
-    kill(t.pid, SIGTERM);
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFSIGNALED(stato)) << stato;
-    EXPECT_EQ(WTERMSIG(stato), SIGTERM);
-    EXPECT_TRUE(modiRipristinati());
-
-    chiudi(t);
-    t = avviaInTerminale();
-    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    kill(t.pid, SIGHUP);
-    stato = attendiFine(t);
-    ASSERT_TRUE(WIFSIGNALED(stato)) << stato;
-    EXPECT_EQ(WTERMSIG(stato), SIGHUP);
-    EXPECT_TRUE(modiRipristinati());
+    for (int segnale : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(segnale));
+        if (segnale != SIGINT) {
+            chiudi(t);
+            t = avviaInTerminale();
+            ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+        }
+        kill(t.pid, segnale);
+        int stato = attendiFine(t);
+        ASSERT_TRUE(WIFSIGNALED(stato)) << stato;
+        EXPECT_EQ(WTERMSIG(stato), segnale);
+        EXPECT_TRUE(modiRipristinati());
+        EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
+    }
 }
 
 TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 {
-    Terminale t = avviaInTerminale(-1, true);
+    Avvio sottoShell;
+    sottoShell.sottoShell = true;
+    Terminale t = avviaInTerminale(sottoShell);
     const termios prima = t.iniziali;
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
     invia(t, "\x1a");
@@ -208,7 +204,9 @@ TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
 {
     int tubo[2];
     ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
-    Terminale t = avviaInTerminale(tubo[0]);
+    Avvio daTubo;
+    daTubo.ingressoAlternativo = tubo[0];
+    Terminale t = avviaInTerminale(daTubo);
     close(tubo[0]);
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
     close(tubo[1]);
@@ -220,6 +218,155 @@ TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
     ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
     EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "keys from a pipe leave the terminal's modes alone";
     chiudi(t);
+}
+
+// One menu screen as the terminal receives it: the clear, the header and the menu.
+std::string menuSulTerminale(unsigned presenti)
+{
+    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU);
+}
+
+TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
+{
+    termios durante{};
+    ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
+    EXPECT_EQ(durante.c_cc[VINTR], _POSIX_VDISABLE);
+    EXPECT_EQ(durante.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_NE(durante.c_lflag & ISIG, 0u) << "Ctrl+Z still suspends";
+
+    // At the menu each chooses nothing: one redraw of header and menu, no more.
+    invia(t, "\x03");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    invia(t, "\x1c");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
+    EXPECT_FALSE(attendiTesto(t, PROMPT, 4, 0.3));
+    EXPECT_EQ(dopoPrompt(1), menuSulTerminale(0) + menuSulTerminale(0));
+
+    // In a field neither is echoed nor kept, nor ends the entry.
+    invia(t, "aRo\x03ssi\x1c\rMa\x1crio\r3\x03" "33\r");
+    ASSERT_TRUE(attendiTesto(t, "Contatto aggiunto!!")) << t.visto;
+    EXPECT_NE(t.visto.find("aggiungi cognome : Rossi"), std::string::npos) << t.visto;
+    EXPECT_NE(t.visto.find("aggiungi nome : Mario"), std::string::npos) << t.visto;
+    EXPECT_NE(t.visto.find("inserisci numero telefonico : 333"), std::string::npos) << t.visto;
+    // At a key wait each counts as the key.
+    invia(t, "\x03" "aBianchi\rAnna\r1\r\x1c");
+    ASSERT_TRUE(attendiTesto(t, "contatti presenti : 2\t")) << t.visto;
+    invia(t, "v\x03\x1c");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 6)) << t.visto;
+    EXPECT_NE(t.visto.find(comeSulTerminale(vista("bianchi", "anna", "1"))), std::string::npos);
+    EXPECT_NE(t.visto.find(comeSulTerminale(vista("rossi", "mario", "333"))), std::string::npos);
+    invia(t, "e");
+    int stato = attendiFine(t);
+    ASSERT_TRUE(WIFEXITED(stato)) << stato;
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    EXPECT_TRUE(modiRipristinati());
+}
+
+void nonBloccante(int fd, bool si)
+{
+    int flag = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, si ? flag | O_NONBLOCK : flag & ~O_NONBLOCK);
+}
+
+// Another program sharing the terminal may leave it non-blocking, before the
+// program starts or while it runs: "no data yet" must be waited on, and a
+// screen the terminal cannot take at once must still arrive whole.
+TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
+{
+    for (bool daPrima : {true, false}) {
+        SCOPED_TRACE(daPrima ? "non-blocking from the start" : "non-blocking while running");
+        Avvio come;
+        come.nonBloccante = daPrima;
+        Terminale t = avviaInTerminale(come);
+        ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+        if (!daPrima)
+            nonBloccante(t.slave, true);
+        long tick = tickUsati(t.pid);
+        usleep(2000000);
+        ASSERT_EQ(waitpid(t.pid, nullptr, WNOHANG), 0) << "the program took no data for the end";
+        EXPECT_LE(tickUsati(t.pid) - tick, 1) << "waiting must cost no CPU";
+
+        // Far more screens than the terminal holds, while nobody reads them.
+        const unsigned tasti = 300;
+        size_t giaVisto = t.visto.size();
+        invia(t, std::string(tasti, 'x'));
+        usleep(1000000);
+        ASSERT_TRUE(attendiTesto(t, PROMPT, tasti + 1, 30)) << "screens were lost";
+        std::string attesi;
+        for (unsigned i = 0; i < tasti; ++i)
+            attesi += menuSulTerminale(0);
+        EXPECT_TRUE(t.visto.substr(giaVisto) == attesi) << "every screen whole, in order";
+
+        invia(t, tastiAggiunta("Verdi", "Luca", "42") + "v");
+        ASSERT_TRUE(attendiTesto(t, "Premere un tasto per continuare . . . ")) << t.visto;
+        EXPECT_NE(t.visto.find(comeSulTerminale(vista("verdi", "luca", "42"))), std::string::npos);
+        invia(t, " e");
+        int stato = attendiFine(t);
+        ASSERT_TRUE(WIFEXITED(stato)) << stato;
+        EXPECT_EQ(WEXITSTATUS(stato), 1);
+        termios dopo{};
+        ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+        EXPECT_TRUE(stessiModi(t.iniziali, dopo));
+        chiudi(t);
+    }
+}
+
+void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne)
+{
+    winsize misura{righe, colonne, 0, 0};
+    ioctl(t.master, TIOCSWINSZ, &misura);
+}
+
+bool straceFunziona() { return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0; }
+
+// A resize redraws the screen being shown, whole and in one write, once per
+// resize, with what has been typed into a field so far.
+TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
+{
+    if (!straceFunziona())
+        GTEST_SKIP() << "strace cannot trace here";
+    char traccia[] = "/tmp/rubrica-traccia-XXXXXX";
+    close(mkstemp(traccia));
+    Avvio come;
+    come.traccia = traccia;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    size_t primo = t.visto.size();
+    ridimensiona(t, 30, 100);
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    ridimensiona(t, 24, 80);
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
+    EXPECT_FALSE(attendiTesto(t, PROMPT, 4, 0.3)) << "one redraw per resize";
+    const std::string ridisegno = COLORI + menuSulTerminale(0);
+    EXPECT_EQ(t.visto.substr(primo), ridisegno + ridisegno);
+
+    invia(t, "aRos");
+    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros")) << t.visto;
+    size_t campo = t.visto.size();
+    ridimensiona(t, 40, 120);
+    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros", 2)) << t.visto;
+    const std::string schermoCampo = comeSulTerminale(
+        intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros";
+    EXPECT_EQ(t.visto.substr(campo), std::string(COLORI) + PULISCI + schermoCampo);
+
+    invia(t, "si\rMario\r1\r e");
+    int stato = attendiFine(t);
+    ASSERT_TRUE(WIFEXITED(stato)) << stato;
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    chiudi(t);
+
+    // Each redraw was one write of the whole screen, as the program wrote it.
+    const std::string inizio = std::string(COLORI) + PULISCI + intestazione(0);
+    const long menuIntero = static_cast<long>((inizio + MENU).size());
+    const long campoIntero = static_cast<long>(
+        (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros").size());
+    std::vector<long> scritture = scrittureSulloSchermo(traccia);
+    unlink(traccia);
+    ASSERT_GE(scritture.size(), 6u);
+    EXPECT_EQ(scritture[1], menuIntero);
+    EXPECT_EQ(scritture[2], menuIntero);
+    // The first screen, two redraws, the add screen and the three keys "Ros".
+    EXPECT_EQ(scritture[7], campoIntero);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "console.h"
 #include "tasti.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <poll.h>
 #include <sstream>
@@ -33,8 +35,13 @@ struct termios modiOriginali;
 
 // Set while the terminal is ours; the signal handlers read it.
 volatile sig_atomic_t terminalePreso = 0;
-// Set by SIGCONT: the next read takes the terminal again and redraws.
+// Set by SIGCONT: the terminal is taken again and the screen redrawn.
 volatile sig_atomic_t ripresa = 0;
+// Set by SIGWINCH: the screen is drawn again in the new size.
+volatile sig_atomic_t ridimensionato = 0;
+// A pipe the two handlers above write a byte into, so that a wait for a key
+// or for time to pass wakes up however late in it the signal comes.
+int sveglia[2] = {-1, -1};
 
 std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
 std::string schermo;              // the current screen since its clear, for redrawing
@@ -44,12 +51,28 @@ unsigned char ingresso[256];
 size_t ingressoInizio = 0, ingressoFine = 0;
 int sospeso = NESSUN_BYTE;
 
+bool daRiprovare() { return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK; }
+
+// A terminal left non-blocking by another program that shares it answers "try
+// again" rather than waiting; then we wait here, without spinning, until it is
+// ready. Async-signal-safe: poll only.
+void attendiPronto(int fd, short evento)
+{
+    struct pollfd attesa = {fd, evento, 0};
+    while (poll(&attesa, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Async-signal-safe: write and poll only.
 void scriviTutto(const char* dati, size_t lunghezza)
 {
     while (lunghezza > 0) {
         ssize_t scritti = write(STDOUT_FILENO, dati, lunghezza);
-        if (scritti < 0 && errno == EINTR)
+        if (scritti < 0 && daRiprovare()) {
+            if (errno != EINTR)
+                attendiPronto(STDOUT_FILENO, POLLOUT);
             continue;
+        }
         if (scritti <= 0)
             return; // nobody is reading any more; nothing better to do
         dati += scritti;
@@ -78,6 +101,10 @@ void entraModoTasti()
     modi.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     modi.c_cc[VMIN] = 1;
     modi.c_cc[VTIME] = 0;
+    // Ctrl+C and Ctrl+\ reach us as keys: the book lives only in memory, so no
+    // reflex key may end the session. ISIG stays on for Ctrl+Z, which loses nothing.
+    modi.c_cc[VINTR] = _POSIX_VDISABLE;
+    modi.c_cc[VQUIT] = _POSIX_VDISABLE;
     // TCSANOW and not TCSAFLUSH: keys typed ahead must not be lost.
     tcsetattr(STDIN_FILENO, TCSANOW, &modi);
 }
@@ -89,7 +116,7 @@ void restituisciTerminale()
         return;
     terminalePreso = 0;
     if (schermoTerminale)
-        (void)!write(STDOUT_FILENO, ESCI_SCHERMO, sizeof ESCI_SCHERMO - 1);
+        scriviTutto(ESCI_SCHERMO, sizeof ESCI_SCHERMO - 1);
     if (tastieraTerminale)
         tcsetattr(STDIN_FILENO, TCSANOW, &modiOriginali);
 }
@@ -124,7 +151,34 @@ void sospendi(int)
     errno = erroreSalvato;
 }
 
-void segnaRipresa(int) { ripresa = 1; }
+void svegliati()
+{
+    int erroreSalvato = errno;
+    (void)!write(sveglia[1], "", 1); // a full pipe already holds a wake-up
+    errno = erroreSalvato;
+}
+
+void segnaRipresa(int)
+{
+    ripresa = 1;
+    svegliati();
+}
+
+void segnaRidimensionamento(int)
+{
+    ridimensionato = 1;
+    svegliati();
+}
+
+void apriSveglia()
+{
+    if (pipe(sveglia) != 0)
+        return; // poll ignores the -1 left behind; a signal still interrupts the wait
+    for (int fd : sveglia) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
 
 void installaSegnali()
 {
@@ -134,40 +188,81 @@ void installaSegnali()
     azione.sa_handler = muoriPerSegnale;
     for (int segnale : mortali)
         sigaction(segnale, &azione, nullptr);
-    // No SA_RESTART: a key read interrupted by SIGCONT returns, and the read loop redraws.
     azione.sa_handler = sospendi;
     sigaction(SIGTSTP, &azione, nullptr);
     azione.sa_handler = segnaRipresa;
     sigaction(SIGCONT, &azione, nullptr);
+    azione.sa_handler = segnaRidimensionamento;
+    sigaction(SIGWINCH, &azione, nullptr);
 }
 
-// Continued after a stop: the terminal is taken again, since the shell may have
-// changed its modes meanwhile, and the screen is drawn as it was, in one write.
-void riprendi()
+// The screen as it stands, sent again whole in one write, after what must come first.
+void ridisegna(const char* prima)
 {
-    ripresa = 0;
-    prendiTerminale();
-    if (!schermoTerminale)
+    if (!schermoTerminale || schermo.empty())
         return;
-    std::string disegno = ENTRA_SCHERMO + std::string(coloriImpostati ? COLORI : "") + schermo;
+    std::string disegno = prima + std::string(coloriImpostati ? COLORI : "") + schermo;
     scriviTutto(disegno.data(), disegno.size());
+}
+
+// What the signals asked for. Continued after a stop, the terminal is taken
+// again (the shell may have changed its modes meanwhile) and the screen drawn
+// as it was; after a resize the screen is drawn again, since the terminal may
+// have cut or moved it. One redraw serves both.
+void serviSegnali()
+{
+    char scarto[64];
+    while (read(sveglia[0], scarto, sizeof scarto) > 0) {
+    }
+    if (ripresa) {
+        ripresa = ridimensionato = 0;
+        prendiTerminale();
+        ridisegna(ENTRA_SCHERMO);
+    }
+    if (ridimensionato) {
+        ridimensionato = 0;
+        ridisegna("");
+    }
+}
+
+long adessoMs()
+{
+    struct timespec ora;
+    clock_gettime(CLOCK_MONOTONIC, &ora);
+    return static_cast<long>(ora.tv_sec) * 1000 + ora.tv_nsec / 1000000;
+}
+
+// Waits, without spinning, until fd has something to read (true) or attesaMs
+// have passed (false; attesaMs < 0 waits for ever; fd -1 waits only for the
+// time), serving resizes and resumes meanwhile.
+bool attendiEvento(int fd, int attesaMs)
+{
+    long scadenza = adessoMs() + attesaMs;
+    for (;;) {
+        if (ripresa || ridimensionato)
+            serviSegnali();
+        int resto = attesaMs < 0 ? -1 : static_cast<int>(std::max(0L, scadenza - adessoMs()));
+        struct pollfd attese[2] = {{fd, POLLIN, 0}, {sveglia[0], POLLIN, 0}};
+        int pronti = poll(attese, 2, resto);
+        if (pronti == 0)
+            return false;
+        if (pronti < 0 && errno != EINTR)
+            return fd >= 0; // let the read itself say what is wrong
+        if (pronti > 0 && attese[0].revents != 0)
+            return true;
+        if (pronti > 0 && attese[1].revents != 0)
+            serviSegnali();
+    }
 }
 
 int leggiByte(void*, int attesaMs)
 {
     while (ingressoInizio == ingressoFine) {
-        if (ripresa)
-            riprendi();
-        if (attesaMs >= 0) {
-            struct pollfd attesa = {STDIN_FILENO, POLLIN, 0};
-            int pronti = poll(&attesa, 1, attesaMs);
-            if (pronti < 0 && errno == EINTR)
-                continue;
-            if (pronti == 0)
-                return NESSUN_BYTE;
-        }
+        if (!attendiEvento(STDIN_FILENO, attesaMs))
+            return NESSUN_BYTE;
         ssize_t letti = read(STDIN_FILENO, ingresso, sizeof ingresso);
-        if (letti < 0 && errno == EINTR)
+        // "Try again" from a non-blocking terminal is no end of input.
+        if (letti < 0 && daRiprovare())
             continue;
         if (letti <= 0)
             return FINE_INGRESSO;
@@ -198,6 +293,7 @@ void apriConsole()
     std::cout.rdbuf(uscita);
     tastieraTerminale = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
     schermoTerminale = isatty(STDOUT_FILENO);
+    apriSveglia();
     installaSegnali();
     std::atexit(chiudiConsole);
     prendiTerminale();
@@ -229,8 +325,5 @@ int leggiTasto()
 void attendi(unsigned millisecondi)
 {
     inviaUscita();
-    struct timespec resto = {static_cast<time_t>(millisecondi / 1000),
-                             static_cast<long>(millisecondi % 1000) * 1000000L};
-    while (nanosleep(&resto, &resto) != 0 && errno == EINTR) {
-    }
+    attendiEvento(-1, static_cast<int>(millisecondi));
 }

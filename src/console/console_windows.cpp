@@ -16,14 +16,14 @@ namespace {
 
 const WORD BLU_SU_BIANCO = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE |
                            BACKGROUND_INTENSITY | FOREGROUND_BLUE;
-// What a process killed by Ctrl+C ends with on Windows.
-const UINT USCITA_CTRL_C = 0xC000013Au;
-const int CTRL_C = 3;
 
 HANDLE schermo = INVALID_HANDLE_VALUE;
 bool schermoConsole = false;
 WORD coloriOriginali = 0;
 volatile LONG coloriCambiati = 0;
+HANDLE tastiera = INVALID_HANDLE_VALUE;
+bool tastieraConsole = false;
+DWORD modoTastieraOriginale = 0;
 
 std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
 
@@ -72,13 +72,32 @@ void chiudiConsole()
 {
     inviaUscita();
     restituisciColori();
+    if (tastieraConsole)
+        SetConsoleMode(tastiera, modoTastieraOriginale);
 }
 
-// Ctrl+Break, closing the window, logging off: the console gets its colours
-// back before the default handler ends the process.
-BOOL WINAPI gestoreControllo(DWORD)
+// The book lives only in memory, so Ctrl+C is a key like any other and never
+// the signal to end. Without processed input the console puts it in the input
+// as code 3, whenever it is pressed: while a key is awaited, while a screen is
+// written, during the farewell.
+void ctrlCComeTasto()
 {
+    tastiera = GetStdHandle(STD_INPUT_HANDLE);
+    tastieraConsole = GetConsoleMode(tastiera, &modoTastieraOriginale) != 0;
+    if (tastieraConsole)
+        SetConsoleMode(tastiera, modoTastieraOriginale & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+}
+
+// Ctrl+C that still comes as an event (sent to the whole console by another
+// program, say) is swallowed. Ctrl+Break, closing the window, logging off: the
+// console gets its colours back before the default handler ends the process.
+BOOL WINAPI gestoreControllo(DWORD evento)
+{
+    if (evento == CTRL_C_EVENT)
+        return TRUE;
     restituisciColori();
+    if (tastieraConsole)
+        SetConsoleMode(tastiera, modoTastieraOriginale);
     return FALSE;
 }
 
@@ -99,6 +118,7 @@ void apriConsole()
     schermo = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD celle = 0;
     schermoConsole = misuraSchermo(celle, coloriOriginali);
+    ctrlCComeTasto();
     SetConsoleCtrlHandler(gestoreControllo, TRUE);
     std::atexit(chiudiConsole);
 }
@@ -133,12 +153,6 @@ int leggiTasto()
     int tasto = decodificaCodiceConsole(leggiCodice, nullptr);
     if (tasto == FINE_INGRESSO)
         std::exit(1);
-    if (tasto == CTRL_C) {
-        // _getch hands Ctrl+C over as a key; it ends the program here as it
-        // would anywhere else.
-        restituisciColori();
-        ExitProcess(USCITA_CTRL_C);
-    }
     return tasto;
 }
 

@@ -1,6 +1,6 @@
 #include "schermo.h"
 
-#include "../commands/comandi.h"
+#include "../store/contatti.h"
 #include "console.h"
 #include "tasti.h"
 
@@ -29,30 +29,4 @@ char menu()
     if (tasto < 0 || tasto > 255)
         return '\0';
     return static_cast<char>(minuscola(tasto));
-}
-
-void gestisciMenu(nodo*& testa)
-{
-    for (;;) {
-        titolo();
-        char scelta = menu();
-        if (scelta == 'a') {
-            titolo();
-            creaNodo(testa);
-        } else if (scelta == 'v') {
-            titolo();
-            visualizza(testa);
-        } else if (scelta == 'c') {
-            titolo();
-            cerca(testa);
-        } else if (scelta == 'd') {
-            titolo();
-            cancellaC(testa);
-        } else if (scelta == 'e') {
-            titolo();
-            std::cout << "\n\n\n\t\t\t   Programma terminato!!!";
-            attendi(1500);
-            return;
-        }
-    }
 }
