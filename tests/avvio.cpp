@@ -275,6 +275,18 @@ std::string comeSulTerminale(const std::string& testo)
     return risultato;
 }
 
+void nonBloccante(int fd, bool si)
+{
+    int flag = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, si ? flag | O_NONBLOCK : flag & ~O_NONBLOCK);
+}
+
+void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne)
+{
+    winsize misura{righe, colonne, 0, 0};
+    ioctl(t.master, TIOCSWINSZ, &misura);
+}
+
 std::vector<long> scrittureSulloSchermo(const std::string& traccia)
 {
     // strace -s 0 writes each call as: write(1, ""..., 523)     = 523

@@ -78,6 +78,13 @@ void leggiDisponibile(Terminale& t, int attesaMs);
 // The terminal's own line ends: it turns each line feed the program writes into CR LF.
 std::string comeSulTerminale(const std::string& testo);
 
+// Switches O_NONBLOCK on or off for the open terminal behind fd, as another
+// program sharing the terminal might.
+void nonBloccante(int fd, bool si);
+
+// Gives the terminal a new size, as a window being resized does; the program gets SIGWINCH.
+void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne);
+
 // The sizes of the writes to standard output in a trace left by Avvio::traccia.
 std::vector<long> scrittureSulloSchermo(const std::string& traccia);
 

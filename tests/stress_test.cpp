@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,14 +39,47 @@ std::string nomeACaso(int lunghezzaMassima)
     return nome;
 }
 
+// When set, the keys carry what a real user's fingers add and the program must
+// take as nothing: Ctrl+C and Ctrl+\ in fields, at the menu and at the delete
+// question, stray keys where they choose nothing, and Ctrl+C or Ctrl+\ as the
+// key that ends a key wait.
+bool disturbi = false;
+
+// Zero to two keys, each from the given ones, that the program at this point must ignore.
+std::string rumore(const std::string& ignorati)
+{
+    std::string tasti;
+    for (int i = disturbi ? aCaso(-3, 2) : 0; i > 0; --i)
+        tasti += ignorati[static_cast<size_t>(aCaso(0, static_cast<int>(ignorati.size()) - 1))];
+    return tasti;
+}
+
+const char RUMORE_CAMPO[] = "\x03\x1c";
+const char RUMORE_MENU[] = "\x03\x1cx";
+const char RUMORE_DOMANDA[] = "\x03\x1cx\r";
+
+// A menu choice, after keys that choose nothing.
+std::string allaScelta(char tasto) { return rumore(RUMORE_MENU) + tasto; }
+
+// The keys that end `quante` key waits or pauses.
+std::string attese(size_t quante)
+{
+    std::string tasti;
+    for (size_t i = 0; i < quante; ++i)
+        tasti += disturbi ? " \x03\x1c"[aCaso(0, 2)] : ' ';
+    return tasti;
+}
+
 // As a user might type it: some letters in capitals.
 std::string digitato(const std::string& nome)
 {
-    std::string testo = nome;
-    for (char& c : testo)
+    std::string testo;
+    for (char c : nome) {
         if (c >= 'a' && c <= 'z' && aCaso(0, 2) == 0)
             c = static_cast<char>(c - 'a' + 'A');
-    return testo;
+        testo += rumore(RUMORE_CAMPO) + c;
+    }
+    return testo + rumore(RUMORE_CAMPO);
 }
 
 bool primaDi(const Contatto& nuovo, const Contatto& esistente)
@@ -57,7 +95,12 @@ void aggiungi(Modello& m)
     for (int i = aCaso(1, 14); i > 0; --i)
         numero += static_cast<char>('0' + aCaso(0, 9));
     Contatto nuovo{nomeACaso(3), nomeACaso(2), numero};
-    m.tasti += tastiAggiunta(digitato(nuovo.cognome), digitato(nuovo.nome), numero);
+    // One statement per step: the random draws come in the same order with every compiler.
+    m.tasti += allaScelta('a');
+    m.tasti += digitato(nuovo.cognome) + "\r";
+    m.tasti += digitato(nuovo.nome) + "\r";
+    m.tasti += digitato(numero) + "\r";
+    m.tasti += attese(1);
     if (m.libro.size() >= 1000) {
         ++m.rifiutati;
         return;
@@ -77,7 +120,7 @@ std::string cognomeDaCercare(const Modello& m)
 
 void sfoglia(Modello& m)
 {
-    m.tasti += "v" + std::string(std::max<size_t>(m.libro.size(), 1), ' ');
+    m.tasti += allaScelta('v') + attese(std::max<size_t>(m.libro.size(), 1));
     if (m.libro.empty())
         ++m.sfogliatiVuoti;
     else
@@ -87,14 +130,16 @@ void sfoglia(Modello& m)
 void cerca(Modello& m)
 {
     if (m.libro.empty()) {
-        m.tasti += "c ";
+        m.tasti += allaScelta('c') + attese(1);
         return;
     }
     std::string cognome = cognomeDaCercare(m);
     size_t trovati = 0;
     for (const Contatto& c : m.libro)
         trovati += c.cognome == cognome;
-    m.tasti += "c" + digitato(cognome) + "\r" + std::string(trovati + 1, ' ');
+    m.tasti += allaScelta('c');
+    m.tasti += digitato(cognome) + "\r";
+    m.tasti += attese(trovati + 1);
     m.ricerche.push_back(trovati == 0 ? "\n\n\tContatto non in lista!!!"
                                       : "\n\n\tContatti trovati : " + std::to_string(trovati));
 }
@@ -102,11 +147,12 @@ void cerca(Modello& m)
 void cancella(Modello& m)
 {
     if (m.libro.empty()) {
-        m.tasti += "d ";
+        m.tasti += allaScelta('d') + attese(1);
         return;
     }
     std::string cognome = cognomeDaCercare(m);
-    m.tasti += "d" + digitato(cognome) + "\r";
+    m.tasti += allaScelta('d');
+    m.tasti += digitato(cognome) + "\r";
     // Offered: the matches from the second record on, then the first record.
     std::vector<size_t> candidati;
     for (size_t i = 1; i < m.libro.size(); ++i)
@@ -115,15 +161,18 @@ void cancella(Modello& m)
     if (m.libro[0].cognome == cognome)
         candidati.push_back(0);
     if (candidati.empty()) {
-        m.tasti += " ";
+        m.tasti += attese(1);
         return;
     }
     for (size_t i : candidati) {
         if (aCaso(0, 1) == 0) {
+            m.tasti += rumore(RUMORE_DOMANDA);
             m.tasti += aCaso(0, 1) ? "n" : "N";
             continue;
         }
-        m.tasti += aCaso(0, 1) ? "s " : "S ";
+        m.tasti += rumore(RUMORE_DOMANDA);
+        m.tasti += aCaso(0, 1) ? "s" : "S";
+        m.tasti += attese(1);
         (i == 0 ? m.eliminatiPrimi : m.eliminatiAltri) += 1;
         m.libro.erase(m.libro.begin() + static_cast<long>(i));
         return;
@@ -232,6 +281,144 @@ TEST(StressTest, aFullBookRefusesAndStillAgreesWithTheModel)
     aggiungi(m);
     sfoglia(m);
     verifica(m);
+}
+
+const char PROMPT[] = "digita la scelta : ";
+const char ENTRA_SCHERMO[] = "\x1b[?1049h";
+
+double adesso()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Keys the program has not read yet, still in the terminal's input queue.
+int nonLetti(const Terminale& t)
+{
+    int quanti = 0;
+    ioctl(t.slave, FIONREAD, &quanti);
+    return quanti;
+}
+
+// Reads what the program writes until it has read every key sent and has
+// been quiet for the given time.
+void attendiQuiete(Terminale& t, double secondi)
+{
+    double limite = adesso() + 20;
+    for (double quieto = adesso(); adesso() - quieto < secondi && adesso() < limite;) {
+        size_t prima = t.visto.size();
+        leggiDisponibile(t, 5);
+        if (t.visto.size() != prima || nonLetti(t) > 0)
+            quieto = adesso();
+    }
+}
+
+// Ctrl+Z at a moment when every key sent has been read (else the shell would
+// read them), then the shell's "fg", then the program's redraw.
+void sospendiERiprendi(Terminale& t, int& sospensioni)
+{
+    nonBloccante(t.slave, false); // the shell reads its line from the same terminal
+    attendiQuiete(t, 0.02);
+    invia(t, "\x1a");
+    ASSERT_TRUE(attendiTesto(t, FERMATO, ++sospensioni)) << "no stop";
+    invia(t, "\n");
+    ASSERT_TRUE(attendiTesto(t, ENTRA_SCHERMO, sospensioni + 1)) << "no resume";
+}
+
+// A random session of adds, searches, deletes and browses with stray keys,
+// Ctrl+C and Ctrl+\ among the keys, played on a real terminal that meanwhile
+// is resized, switched to non-blocking and back, suspended and continued, and
+// not read for a while. At the end a browse must show the model's book.
+TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
+{
+    caso.seed(2026);
+    disturbi = true;
+    Modello m;
+    for (int i = 0; i < 800; ++i)
+        operazioneACaso(m);
+    disturbi = false;
+
+    Avvio come;
+    come.sottoShell = true;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    const double limite = adesso() + 40;
+    int sospensioni = 0, ridimensionamenti = 0, pause = 0;
+    bool nb = false;
+    for (size_t inviati = 0; inviati < m.tasti.size();) {
+        ASSERT_LT(adesso(), limite) << "the session took too long; sent " << inviati;
+        switch (aCaso(0, 9)) {
+        case 0:
+            ridimensiona(t, static_cast<unsigned short>(aCaso(20, 50)),
+                         static_cast<unsigned short>(aCaso(60, 160)));
+            ++ridimensionamenti;
+            break;
+        case 1:
+            nb = !nb;
+            nonBloccante(t.slave, nb);
+            break;
+        case 2:
+            usleep(static_cast<useconds_t>(aCaso(20, 200)) * 1000); // nobody reads meanwhile
+            ++pause;
+            break;
+        case 3:
+            if (sospensioni < 8) {
+                sospendiERiprendi(t, sospensioni);
+                nb = false;
+            }
+            break;
+        default:
+            break;
+        }
+        size_t pezzo = std::min<size_t>(static_cast<size_t>(aCaso(1, 60)), m.tasti.size() - inviati);
+        invia(t, m.tasti.substr(inviati, pezzo));
+        inviati += pezzo;
+        for (size_t prima = 0; prima != t.visto.size();) {
+            prima = t.visto.size();
+            leggiDisponibile(t, 2);
+        }
+    }
+    nonBloccante(t.slave, false);
+    attendiQuiete(t, 0.3);
+    std::printf("session: %zu keys, %d resizes, %d suspends, %d pauses in reading\n",
+                m.tasti.size(), ridimensionamenti, sospensioni, pause);
+    EXPECT_GE(sospensioni, 3);
+    EXPECT_GE(ridimensionamenti, 20);
+    EXPECT_GE(pause, 20);
+
+    // The closing browse, alone on the terminal.
+    const size_t inizio = t.visto.size();
+    invia(t, "v" + std::string(std::max<size_t>(m.libro.size(), 1), ' '));
+    ASSERT_TRUE(attendiTesto(t, PROMPT, static_cast<int>(occorrenze(t.visto, PROMPT)) + 1)) << "no menu after the browse";
+    std::string fine;
+    for (char c : t.visto.substr(inizio))
+        if (c != '\r')
+            fine += c;
+    std::vector<Contatto> visti;
+    for (size_t p = fine.find("\n\n\tContatto n."); p != std::string::npos;
+         p = fine.find("\n\n\tContatto n.", p + 1)) {
+        std::string schermo = fine.substr(p, fine.find("\x1b[H", p) - p);
+        visti.push_back({campo(schermo, "\n\n\tCognome : "), campo(schermo, "\n\tNome : "),
+                         campo(schermo, "\n\tCellulare : ")});
+    }
+    ASSERT_EQ(visti.size(), m.libro.size());
+    for (size_t i = 0; i < visti.size(); ++i)
+        EXPECT_TRUE(visti[i].cognome == m.libro[i].cognome && visti[i].nome == m.libro[i].nome &&
+                    visti[i].numero == m.libro[i].numero)
+            << "record " << i + 1 << ": shown '" << visti[i].cognome << "' '" << visti[i].nome
+            << "' " << visti[i].numero << ", expected '" << m.libro[i].cognome << "' '"
+            << m.libro[i].nome << "' " << m.libro[i].numero;
+    EXPECT_NE(fine.rfind("contatti presenti : " + std::to_string(m.libro.size()) + "\t"),
+              std::string::npos);
+
+    invia(t, "e");
+    int stato = attendiFine(t);
+    ASSERT_TRUE(WIFEXITED(stato)) << stato;
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+    EXPECT_TRUE(stessiModi(t.iniziali, dopo));
+    chiudi(t);
 }
 
 } // namespace

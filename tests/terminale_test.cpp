@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,12 +261,6 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     EXPECT_TRUE(modiRipristinati());
 }
 
-void nonBloccante(int fd, bool si)
-{
-    int flag = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, si ? flag | O_NONBLOCK : flag & ~O_NONBLOCK);
-}
-
 // Another program sharing the terminal may leave it non-blocking, before the
 // program starts or while it runs: "no data yet" must be waited on, and a
 // screen the terminal cannot take at once must still arrive whole.
@@ -309,12 +302,6 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         EXPECT_TRUE(stessiModi(t.iniziali, dopo));
         chiudi(t);
     }
-}
-
-void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne)
-{
-    winsize misura{righe, colonne, 0, 0};
-    ioctl(t.master, TIOCSWINSZ, &misura);
 }
 
 bool straceFunziona() { return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0; }
