@@ -70,6 +70,14 @@ wait_for "contatti presenti : 1"
 wait_for "spazio disponibile : 999"
 echo "ok - adds a contact"
 
+# Ctrl+C at the menu is a key that chooses nothing: the book lives only in
+# memory, so it must not end the program.
+tm send-keys -t rubrica C-c
+sleep 2
+[ ! -s "$work/status" ] || fail "Ctrl+C ended the program"
+wait_for "digita la scelta :"
+echo "ok - Ctrl+C at the menu chooses nothing"
+
 tm send-keys -t rubrica v
 wait_for "Contatto n.1"
 wait_for "Cognome : rossi"
