@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration with warnings as errors and runs every test:
 # the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
-# fuzzer for a minute (FUZZ_SECONDS), a
-# Release build whose suite also runs the 64-bit Windows build under Wine, and
-# an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# fuzzer for a minute (FUZZ_SECONDS), a Release build whose suite also runs the
+# 64-bit Windows build under Wine and checks the install, the .deb and the
+# Windows zips, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -29,6 +29,10 @@ for arch in i686 x86_64; do
   fi
 done
 [ -f build/win-x86_64/rubrica.exe ] && windows_exe=$PWD/build/win-x86_64/rubrica.exe
+windows_builds=
+for arch in i686 x86_64; do
+  [ -f "build/win-$arch/rubrica.exe" ] && windows_builds+="${windows_builds:+;}$PWD/build/win-$arch"
+done
 
 # The fuzzer over the whole program, for a bounded time, from the seed corpus.
 if command -v clang++ >/dev/null; then
@@ -41,6 +45,7 @@ else
   echo "== no clang++: the fuzzer is skipped"
 fi
 
-build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe"
+build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe" \
+  -DRUBRICA_WINDOWS_BUILDS="$windows_builds"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_SANITIZE=ON

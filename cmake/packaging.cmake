@@ -1,0 +1,72 @@
+# Installing and packaging: `cmake --install` lays the program out the way the
+# platform expects; CPack turns the same layout into a .deb on Debian and a
+# zip on Windows.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # A zip a user unpacks anywhere: the program and its two texts side by side.
+  install(TARGETS rubrica RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+else()
+  install(TARGETS rubrica RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Manual pages, and the Debian changelog, go in compressed, as man and
+  # Debian expect: gzip -n keeps the name and time out, so builds repeat.
+  find_program(GZIP gzip REQUIRED)
+  set(compressi)
+  function(comprimi origine uscita)
+    get_filename_component(cartella ${uscita} DIRECTORY)
+    add_custom_command(OUTPUT ${uscita}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${cartella}
+      COMMAND ${GZIP} -9nc ${origine} > ${uscita}
+      DEPENDS ${origine} VERBATIM)
+    set(compressi ${compressi} ${uscita} PARENT_SCOPE)
+  endfunction()
+  comprimi(${PROJECT_SOURCE_DIR}/docs/rubrica.1 ${PROJECT_BINARY_DIR}/compressi/man1/rubrica.1.gz)
+  comprimi(${PROJECT_SOURCE_DIR}/docs/rubrica.it.1 ${PROJECT_BINARY_DIR}/compressi/it/man1/rubrica.1.gz)
+  comprimi(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_BINARY_DIR}/compressi/doc/changelog.gz)
+  add_custom_target(pagine_compresse ALL DEPENDS ${compressi})
+
+  install(FILES ${PROJECT_BINARY_DIR}/compressi/man1/rubrica.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/compressi/it/man1/rubrica.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1)
+  install(FILES README.md LICENSE packaging/debian/copyright
+                ${PROJECT_BINARY_DIR}/compressi/doc/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME rubrica)
+set(CPACK_PACKAGE_VENDOR "the rubrica authors")
+set(CPACK_PACKAGE_CONTACT "The rubrica authors <rubrica@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive phone book for the text terminal, in Italian")
+set(CPACK_PACKAGE_DESCRIPTION
+  "rubrica keeps a phone book of up to 1000 contacts (surname, first name and
+phone number) in memory, always sorted by surname and then by first name. From
+a menu driven by single keys the user adds a contact, browses the book one
+contact per screen, searches by surname, deletes a contact after confirming
+it, or leaves. The interface is in Italian; the book is lost when the program
+ends.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)         # rubrica_1.0.0_amd64.deb
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)          # Depends from what the binary links
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+endif()
+
+include(CPack)

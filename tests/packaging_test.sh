@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What a user gets from the three ways of installing the program, checked for real:
+#   packaging_test.sh install BUILD_DIR        cmake --install into a temporary prefix
+#   packaging_test.sh deb BUILD_DIR            the .deb: fields, contents, lintian
+#   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
+set -euo pipefail
+mode=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Runs an installed program through a pipe: adds a contact, browses it back,
+# leaves. The screens must show it and the program must end with status 1.
+runs_from() {
+  local program=$1 output status=0
+  output=$(printf 'aRossi\nMario\n3331234567\n v e' | "$program") || status=$?
+  [ "$status" = 1 ] || fail "$program ended with status $status, not 1"
+  grep -qF "$(printf '\tCognome : rossi\n\tNome : mario\n\tCellulare : 3331234567')" <<<"$output" ||
+    fail "$program did not show the contact it was given"
+  grep -qF 'Programma terminato!!!' <<<"$output" || fail "$program did not say goodbye"
+  echo "ok - $program runs"
+}
+
+has_files() {
+  local root=$1 file
+  shift
+  for file in "$@"; do
+    [ -f "$root/$file" ] || fail "$file is not installed"
+  done
+}
+
+install_test() {
+  local build=$1 page warnings
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  has_files "$work/prefix" bin/rubrica share/man/man1/rubrica.1.gz share/man/it/man1/rubrica.1.gz \
+    share/doc/rubrica/README.md share/doc/rubrica/LICENSE
+  echo "ok - installs the program, both manual pages, README and licence"
+  for page in man1 it/man1; do
+    warnings=$(zcat "$work/prefix/share/man/$page/rubrica.1.gz" | groff -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "groff warns on $page/rubrica.1: $warnings"
+  done
+  echo "ok - groff reads both manual pages without a warning"
+  runs_from "$work/prefix/bin/rubrica"
+}
+
+deb_test() {
+  local build=$1 deb field expected report
+  (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
+  deb=$work/rubrica_1.0.0_$(dpkg --print-architecture).deb
+  [ -f "$deb" ] || fail "no $(basename "$deb") was made"
+  for field in Package=rubrica Version=1.0.0 Section=utils Priority=optional \
+    "Architecture=$(dpkg --print-architecture)"; do
+    expected=${field#*=}
+    [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "$expected" ] || fail "${field%%=*} is not $expected"
+  done
+  [[ $(dpkg-deb -f "$deb" Depends) =~ libc6.*libstdc\+\+6 ]] || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+  [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "no maintainer"
+  (($(dpkg-deb -f "$deb" Description | wc -l) > 2)) || fail "no long description"
+  echo "ok - fields: $(dpkg-deb -f "$deb" Depends)"
+
+  dpkg-deb -x "$deb" "$work/root"
+  has_files "$work/root" usr/bin/rubrica usr/share/man/man1/rubrica.1.gz \
+    usr/share/man/it/man1/rubrica.1.gz usr/share/doc/rubrica/copyright \
+    usr/share/doc/rubrica/changelog.gz
+  file "$work/root/usr/bin/rubrica" | grep -q ', stripped' || fail "the binary is not stripped"
+  echo "ok - contents: stripped binary, manual pages, copyright, changelog"
+  runs_from "$work/root/usr/bin/rubrica"
+
+  report=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  if grep -q '^[EW]:' <<<"$report"; then
+    fail "lintian: $report"
+  fi
+  echo "ok - lintian reports no error and no warning"
+}
+
+zip_test() {
+  local dir zip exe expected
+  for dir in "$@"; do
+    (cd "$dir" && cpack -G ZIP -B "$work" >/dev/null)
+  done
+  for zip in "$work"/rubrica-1.0.0-win32.zip "$work"/rubrica-1.0.0-win64.zip; do
+    [ -f "$zip" ] || fail "no $(basename "$zip") was made"
+    rm -rf "$work/unzipped"
+    unzip -q "$zip" -d "$work/unzipped"
+    has_files "$work/unzipped" "$(basename "$zip" .zip)"/{rubrica.exe,README.md,LICENSE.txt}
+    exe=$work/unzipped/$(basename "$zip" .zip)/rubrica.exe
+    if [[ $zip == *win64.zip ]]; then expected='PE32\+ executable.*x86-64'; else expected='PE32 executable.*80386'; fi
+    file "$exe" | grep -Eq "$expected" || fail "$(basename "$zip") holds: $(file -b "$exe")"
+    echo "ok - $(basename "$zip"): rubrica.exe ($(file -b "$exe" | cut -d, -f1)), README, licence"
+  done
+}
+
+"${mode}_test" "$@"
