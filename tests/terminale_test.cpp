@@ -310,12 +310,13 @@ bool straceFunziona() { return std::system("strace -qq -o /dev/null true 2>/dev/
 // resize, with what has been typed into a field so far.
 TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
 {
-    if (!straceFunziona())
-        GTEST_SKIP() << "strace cannot trace here";
-    char traccia[] = "/tmp/rubrica-traccia-XXXXXX";
-    close(mkstemp(traccia));
+    // strace counts the writes, where it can trace; the screens are checked either way.
+    const bool traccia = straceFunziona();
+    char fileTraccia[] = "/tmp/rubrica-traccia-XXXXXX";
+    close(mkstemp(fileTraccia));
     Avvio come;
-    come.traccia = traccia;
+    if (traccia)
+        come.traccia = fileTraccia;
     Terminale t = avviaInTerminale(come);
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
     size_t primo = t.visto.size();
@@ -347,9 +348,11 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     const long menuIntero = static_cast<long>((inizio + MENU).size());
     const long campoIntero = static_cast<long>(
         (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros").size());
-    std::vector<long> scritture = scrittureSulloSchermo(traccia);
-    unlink(traccia);
-    ASSERT_GE(scritture.size(), 6u);
+    std::vector<long> scritture = scrittureSulloSchermo(fileTraccia);
+    unlink(fileTraccia);
+    if (!traccia)
+        GTEST_SKIP() << "strace cannot trace here: the writes were not counted";
+    ASSERT_GE(scritture.size(), 8u);
     EXPECT_EQ(scritture[1], menuIntero);
     EXPECT_EQ(scritture[2], menuIntero);
     // The first screen, two redraws, the add screen and the three keys "Ros".
