@@ -89,8 +89,10 @@ wait_for "digita la scelta :"
 screen_lacks "Contatto n.1"
 echo "ok - browses it back"
 
+# Ctrl+C during the farewell's wait does not cut it short with another status.
 tm send-keys -t rubrica e
 wait_for "Programma terminato!!!"
+tm send-keys -t rubrica C-c
 deadline=$((SECONDS + 30))
 while [ ! -s "$work/status" ] && ((SECONDS < deadline)); do sleep 0.2; done
 [ -s "$work/status" ] || fail "the program did not end"
