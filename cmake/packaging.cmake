@@ -27,6 +27,8 @@ else()
   comprimi(${PROJECT_SOURCE_DIR}/docs/rubrica.it.1 ${PROJECT_BINARY_DIR}/compressi/it/man1/rubrica.1.gz)
   comprimi(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_BINARY_DIR}/compressi/doc/changelog.gz)
   add_custom_target(pagine_compresse ALL DEPENDS ${compressi})
+  # Whoever builds only the program can still install or package it.
+  add_dependencies(rubrica pagine_compresse)
 
   install(FILES ${PROJECT_BINARY_DIR}/compressi/man1/rubrica.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
