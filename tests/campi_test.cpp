@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
               ripeti('a', 30) + "\b \bb", ripeti('a', 29) + "b"},
         Campo{"specialKeysInANameDoNothing", false,
               std::string("a") + FRECCIA + CANC + F10 + "\x1bx" "\xc3\xa8" "b\r", "ab", "ab"},
+        Campo{"ctrlCAndCtrlBackslashAreNeitherShownNorKept", false, "\x03\x1c\rR\x03o\x1c\r",
+              "Ro", "ro"},
         Campo{"numberKeepsOnlyDigits", true, "+39 333-1234567\r", "393331234567", "393331234567"},
         Campo{"numberKeepsLeadingZeros", true, "0039\r", "0039", "0039"},
         Campo{"numberRefusesLetters", true, "a1B2\r", "12", "12"},

@@ -26,7 +26,7 @@ TEST(AvvioTest, startsOnTheHeaderAndMenuAndEndsWithTheInput)
 TEST(AvvioTest, aKeyThatChoosesNothingRedrawsHeaderAndMenuOnce)
 {
     const char* rifiutati[] = {"x", "\r", "\n", "7", "\x1b[A", "\x1b[D", "\x1b[21~", "\x1b[3~",
-                               "\x1b", "\t", "\xc3\xa8", "\x7f"};
+                               "\x1b", "\t", "\xc3\xa8", "\x7f", "\x03", "\x1c"};
     for (const char* tasto : rifiutati) {
         Esito esito = eseguiConTubo(tasto);
         EXPECT_EQ(esito.uscita, INIZIO + INIZIO) << "key bytes: " << ::testing::PrintToString(tasto);
