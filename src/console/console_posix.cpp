@@ -14,7 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
-#include <poll.h>
+#include <sys/select.h>
 #include <sstream>
 #include <string>
 #include <termios.h>
@@ -53,24 +53,29 @@ int sospeso = NESSUN_BYTE;
 
 bool daRiprovare() { return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK; }
 
+// Waits are made with select rather than poll: macOS's poll does not support
+// terminals.
+
 // A terminal left non-blocking by another program that shares it answers "try
-// again" rather than waiting; then we wait here, without spinning, until it is
-// ready. Async-signal-safe: poll only.
-void attendiPronto(int fd, short evento)
+// again" rather than waiting; then we wait here, without spinning, until it
+// can take more. Async-signal-safe: select only.
+void attendiScrivibile(int fd)
 {
-    struct pollfd attesa = {fd, evento, 0};
-    while (poll(&attesa, 1, -1) < 0 && errno == EINTR) {
-    }
+    fd_set pronti;
+    do {
+        FD_ZERO(&pronti);
+        FD_SET(fd, &pronti);
+    } while (select(fd + 1, nullptr, &pronti, nullptr, nullptr) < 0 && errno == EINTR);
 }
 
-// Async-signal-safe: write and poll only.
+// Async-signal-safe: write and select only.
 void scriviTutto(const char* dati, size_t lunghezza)
 {
     while (lunghezza > 0) {
         ssize_t scritti = write(STDOUT_FILENO, dati, lunghezza);
         if (scritti < 0 && daRiprovare()) {
             if (errno != EINTR)
-                attendiPronto(STDOUT_FILENO, POLLOUT);
+                attendiScrivibile(STDOUT_FILENO);
             continue;
         }
         if (scritti <= 0)
@@ -173,7 +178,7 @@ void segnaRidimensionamento(int)
 void apriSveglia()
 {
     if (pipe(sveglia) != 0)
-        return; // poll ignores the -1 left behind; a signal still interrupts the wait
+        return; // the waits leave out the -1s; a signal still interrupts them
     for (int fd : sveglia) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -241,16 +246,24 @@ bool attendiEvento(int fd, int attesaMs)
     for (;;) {
         if (ripresa || ridimensionato)
             serviSegnali();
-        int resto = attesaMs < 0 ? -1 : static_cast<int>(std::max(0L, scadenza - adessoMs()));
-        struct pollfd attese[2] = {{fd, POLLIN, 0}, {sveglia[0], POLLIN, 0}};
-        int pronti = poll(attese, 2, resto);
-        if (pronti == 0)
+        fd_set pronti;
+        FD_ZERO(&pronti);
+        for (int atteso : {fd, sveglia[0]})
+            if (atteso >= 0)
+                FD_SET(atteso, &pronti);
+        struct timeval resto = {0, 0};
+        long restoMs = std::max(0L, scadenza - adessoMs());
+        resto.tv_sec = static_cast<time_t>(restoMs / 1000);
+        resto.tv_usec = static_cast<suseconds_t>(restoMs % 1000 * 1000);
+        int quanti = select(std::max(fd, sveglia[0]) + 1, &pronti, nullptr, nullptr,
+                            attesaMs < 0 ? nullptr : &resto);
+        if (quanti == 0)
             return false;
-        if (pronti < 0 && errno != EINTR)
+        if (quanti < 0 && errno != EINTR)
             return fd >= 0; // let the read itself say what is wrong
-        if (pronti > 0 && attese[0].revents != 0)
+        if (quanti > 0 && fd >= 0 && FD_ISSET(fd, &pronti))
             return true;
-        if (pronti > 0 && attese[1].revents != 0)
+        if (quanti > 0 && sveglia[0] >= 0 && FD_ISSET(sveglia[0], &pronti))
             serviSegnali();
     }
 }
