@@ -346,3 +346,14 @@ bool stessiModi(const termios& a, const termios& b)
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
+
+void esceERestituisce(Terminale& t, const termios& prima)
+{
+    invia(t, "e");
+    int stato = attendiFine(t);
+    ASSERT_TRUE(WIFEXITED(stato)) << stato;
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+    EXPECT_TRUE(stessiModi(prima, dopo));
+}

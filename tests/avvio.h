@@ -100,3 +100,7 @@ int attendiFine(Terminale& t, double secondi = 10);
 void chiudi(Terminale& t);
 
 bool stessiModi(const termios& a, const termios& b);
+
+// Leaves with "e": the program must end with status 1 and leave the terminal's
+// modes as they were before it started.
+void esceERestituisce(Terminale& t, const termios& prima);

@@ -203,6 +203,27 @@ std::string campo(const std::string& schermo, const std::string& etichetta)
     return schermo.substr(p, schermo.find('\n', p) - p);
 }
 
+// The contact a browse screen shows.
+Contatto contattoMostrato(const std::string& schermo)
+{
+    return {campo(schermo, "\n\n\tCognome : "), campo(schermo, "\n\tNome : "),
+            campo(schermo, "\n\tCellulare : ")};
+}
+
+// A browse as shown, record by record, against the model's book at that moment.
+void confrontaSfoglio(const std::vector<Contatto>& visti, const std::vector<Contatto>& attesi)
+{
+    ASSERT_EQ(visti.size(), attesi.size());
+    for (size_t j = 0; j < visti.size(); ++j) {
+        const Contatto &visto = visti[j], &atteso = attesi[j];
+        ASSERT_TRUE(visto.cognome == atteso.cognome && visto.nome == atteso.nome &&
+                    visto.numero == atteso.numero)
+            << "record " << j + 1 << ": shown '" << visto.cognome << "' '" << visto.nome << "' "
+            << visto.numero << ", expected '" << atteso.cognome << "' '" << atteso.nome << "' "
+            << atteso.numero;
+    }
+}
+
 // Plays the keys and checks the program's screens against the model.
 void verifica(const Modello& m)
 {
@@ -217,9 +238,7 @@ void verifica(const Modello& m)
         if (schermo.find("\n\n\tContatto n.") != std::string::npos) {
             if (campo(schermo, "\n\n\tContatto n.") == "1")
                 sfogliati.emplace_back();
-            sfogliati.back().push_back({campo(schermo, "\n\n\tCognome : "),
-                                        campo(schermo, "\n\tNome : "),
-                                        campo(schermo, "\n\tCellulare : ")});
+            sfogliati.back().push_back(contattoMostrato(schermo));
         }
         for (const char* fine : {"\n\n\tContatto non in lista!!!", "\n\n\tContatti trovati : "}) {
             size_t p = schermo.find(fine);
@@ -232,15 +251,10 @@ void verifica(const Modello& m)
     }
     ASSERT_EQ(sfogliati.size(), m.sfogliati.size());
     for (size_t i = 0; i < sfogliati.size(); ++i) {
-        ASSERT_EQ(sfogliati[i].size(), m.sfogliati[i].size()) << "browse " << i;
-        for (size_t j = 0; j < sfogliati[i].size(); ++j) {
-            const Contatto &visto = sfogliati[i][j], &atteso = m.sfogliati[i][j];
-            ASSERT_TRUE(visto.cognome == atteso.cognome && visto.nome == atteso.nome &&
-                        visto.numero == atteso.numero)
-                << "browse " << i << ", record " << j + 1 << ": shown '" << visto.cognome << "' '"
-                << visto.nome << "' " << visto.numero << ", expected '" << atteso.cognome << "' '"
-                << atteso.nome << "' " << atteso.numero;
-        }
+        SCOPED_TRACE("browse " + std::to_string(i));
+        confrontaSfoglio(sfogliati[i], m.sfogliati[i]);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     EXPECT_EQ(vuoti, m.sfogliatiVuoti);
     EXPECT_EQ(ricerche, m.ricerche);
@@ -398,26 +412,13 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
     for (size_t p = fine.find("\n\n\tContatto n."); p != std::string::npos;
          p = fine.find("\n\n\tContatto n.", p + 1)) {
         std::string schermo = fine.substr(p, fine.find("\x1b[H", p) - p);
-        visti.push_back({campo(schermo, "\n\n\tCognome : "), campo(schermo, "\n\tNome : "),
-                         campo(schermo, "\n\tCellulare : ")});
+        visti.push_back(contattoMostrato(schermo));
     }
-    ASSERT_EQ(visti.size(), m.libro.size());
-    for (size_t i = 0; i < visti.size(); ++i)
-        EXPECT_TRUE(visti[i].cognome == m.libro[i].cognome && visti[i].nome == m.libro[i].nome &&
-                    visti[i].numero == m.libro[i].numero)
-            << "record " << i + 1 << ": shown '" << visti[i].cognome << "' '" << visti[i].nome
-            << "' " << visti[i].numero << ", expected '" << m.libro[i].cognome << "' '"
-            << m.libro[i].nome << "' " << m.libro[i].numero;
+    confrontaSfoglio(visti, m.libro);
     EXPECT_NE(fine.rfind("contatti presenti : " + std::to_string(m.libro.size()) + "\t"),
               std::string::npos);
 
-    invia(t, "e");
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFEXITED(stato)) << stato;
-    EXPECT_EQ(WEXITSTATUS(stato), 1);
-    termios dopo{};
-    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
-    EXPECT_TRUE(stessiModi(t.iniziali, dopo));
+    esceERestituisce(t, t.iniziali);
     chiudi(t);
 }
 

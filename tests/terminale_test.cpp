@@ -169,13 +169,7 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
     termios durante{};
     ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
     EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u);
-    invia(t, "e");
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFEXITED(stato)) << stato;
-    EXPECT_EQ(WEXITSTATUS(stato), 1);
-    termios dopo{};
-    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
-    EXPECT_TRUE(stessiModi(prima, dopo));
+    esceERestituisce(t, prima);
     chiudi(t);
 }
 
@@ -254,11 +248,7 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     ASSERT_TRUE(attendiTesto(t, PROMPT, 6)) << t.visto;
     EXPECT_NE(t.visto.find(comeSulTerminale(vista("bianchi", "anna", "1"))), std::string::npos);
     EXPECT_NE(t.visto.find(comeSulTerminale(vista("rossi", "mario", "333"))), std::string::npos);
-    invia(t, "e");
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFEXITED(stato)) << stato;
-    EXPECT_EQ(WEXITSTATUS(stato), 1);
-    EXPECT_TRUE(modiRipristinati());
+    esceERestituisce(t, prima);
 }
 
 // Another program sharing the terminal may leave it non-blocking, before the
@@ -293,13 +283,8 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         invia(t, tastiAggiunta("Verdi", "Luca", "42") + "v");
         ASSERT_TRUE(attendiTesto(t, "Premere un tasto per continuare . . . ")) << t.visto;
         EXPECT_NE(t.visto.find(comeSulTerminale(vista("verdi", "luca", "42"))), std::string::npos);
-        invia(t, " e");
-        int stato = attendiFine(t);
-        ASSERT_TRUE(WIFEXITED(stato)) << stato;
-        EXPECT_EQ(WEXITSTATUS(stato), 1);
-        termios dopo{};
-        ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
-        EXPECT_TRUE(stessiModi(t.iniziali, dopo));
+        invia(t, " ");
+        esceERestituisce(t, t.iniziali);
         chiudi(t);
     }
 }

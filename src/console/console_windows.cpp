@@ -62,18 +62,19 @@ void coloraTutto(WORD colori)
     SetConsoleTextAttribute(schermo, colori);
 }
 
-void restituisciColori()
+// The console as the program found it: its colours and its input mode.
+void restituisciConsole()
 {
     if (InterlockedExchange(&coloriCambiati, 0) != 0)
         coloraTutto(coloriOriginali);
+    if (tastieraConsole)
+        SetConsoleMode(tastiera, modoTastieraOriginale);
 }
 
 void chiudiConsole()
 {
     inviaUscita();
-    restituisciColori();
-    if (tastieraConsole)
-        SetConsoleMode(tastiera, modoTastieraOriginale);
+    restituisciConsole();
 }
 
 // The book lives only in memory, so Ctrl+C is a key like any other and never
@@ -90,14 +91,12 @@ void ctrlCComeTasto()
 
 // Ctrl+C that still comes as an event (sent to the whole console by another
 // program, say) is swallowed. Ctrl+Break, closing the window, logging off: the
-// console gets its colours back before the default handler ends the process.
+// console is given back before the default handler ends the process.
 BOOL WINAPI gestoreControllo(DWORD evento)
 {
     if (evento == CTRL_C_EVENT)
         return TRUE;
-    restituisciColori();
-    if (tastieraConsole)
-        SetConsoleMode(tastiera, modoTastieraOriginale);
+    restituisciConsole();
     return FALSE;
 }
 
