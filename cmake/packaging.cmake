@@ -10,6 +10,16 @@ if(WIN32)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
   install(TARGETS rubrica RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack, cmake --install --strip) also drops the
+  # compilers' version notes, which no one running the program needs.
+  if(CMAKE_OBJCOPY AND NOT APPLE)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rubrica\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
 
   # Manual pages, and the Debian changelog, go in compressed, as man and
   # Debian expect: gzip -n keeps the name and time out, so builds repeat.
@@ -34,7 +44,8 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/compressi/it/man1/rubrica.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1)
-  install(FILES README.md LICENSE packaging/debian/copyright
+  # The licence travels in the copyright file, in the form Debian reads.
+  install(FILES README.md packaging/debian/copyright
                 ${PROJECT_BINARY_DIR}/compressi/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -70,5 +81,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 endif()
+
+# CPack dates every member by the source's time and packs zips in UTC.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack_project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 
 include(CPack)

@@ -27,6 +27,34 @@ double adesso()
 
 } // namespace
 
+// The one place that says which program the end-to-end tests start, and
+// through what: RUBRICA_PROGRAMMA names another build of it (by default the
+// one built beside these tests), RUBRICA_EMULATORE the command that runs it
+// when it is for another architecture ("qemu-aarch64 -L /usr/aarch64-linux-gnu",
+// split at blanks). Other program-runners (strace) go in front as prima.
+[[noreturn]] void eseguiProgramma(const std::vector<std::string>& prima)
+{
+    std::vector<std::string> parole = prima;
+    const char* emulatore = std::getenv("RUBRICA_EMULATORE");
+    std::istringstream emulatoreParole(emulatore != nullptr ? emulatore : "");
+    for (std::string parola; emulatoreParole >> parola;)
+        parole.push_back(parola);
+    const char* programma = std::getenv("RUBRICA_PROGRAMMA");
+    parole.emplace_back(programma != nullptr && *programma != '\0' ? programma : RUBRICA_BIN);
+    std::vector<char*> argomenti;
+    for (std::string& parola : parole)
+        argomenti.push_back(&parola[0]);
+    argomenti.push_back(nullptr);
+    execvp(argomenti[0], argomenti.data());
+    _exit(127);
+}
+
+bool sottoEmulatore()
+{
+    const char* emulatore = std::getenv("RUBRICA_EMULATORE");
+    return emulatore != nullptr && *emulatore != '\0';
+}
+
 const char MENU[] = "\n\t\tMENU'\n"
                     "\n\t( a ) Aggiungi contatto\n"
                     "\n\t( v ) Visualizza lista\n"
@@ -94,7 +122,8 @@ std::vector<std::string> schermi(const std::string& uscita)
     return pezzi;
 }
 
-Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
+Esito eseguiConTubo(const std::string& tasti, double limiteSecondi,
+                    const std::vector<std::string>& ambiente)
 {
     int verso[2], ritorno[2], errori[2];
     if (pipe(verso) != 0 || pipe(ritorno) != 0 || pipe(errori) != 0)
@@ -107,8 +136,9 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi)
         dup2(errori[1], STDERR_FILENO);
         for (int fd : {verso[0], verso[1], ritorno[0], ritorno[1], errori[0], errori[1]})
             close(fd);
-        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
-        _exit(127);
+        for (const std::string& variabile : ambiente)
+            putenv(strdup(variabile.c_str()));
+        eseguiProgramma();
     }
     close(verso[0]);
     close(ritorno[1]);
@@ -196,8 +226,7 @@ namespace {
     pid_t figlio = fork();
     if (figlio == 0) {
         setpgid(0, 0);
-        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
-        _exit(127);
+        eseguiProgramma();
     }
     setpgid(figlio, figlio);
     tcsetpgrp(STDIN_FILENO, figlio);
@@ -245,10 +274,9 @@ Terminale avviaInTerminale(const Avvio& come)
         if (come.sottoShell)
             comeUnaShell();
         if (!come.traccia.empty())
-            execlp("strace", "strace", "-qq", "-o", come.traccia.c_str(), "-e", "trace=write",
-                   "-e", "signal=none", "-s", "0", RUBRICA_BIN, static_cast<char*>(nullptr));
-        execl(RUBRICA_BIN, RUBRICA_BIN, static_cast<char*>(nullptr));
-        _exit(127);
+            eseguiProgramma({"strace", "-qq", "-o", come.traccia, "-e", "trace=write", "-e",
+                             "signal=none", "-s", "0"});
+        eseguiProgramma();
     }
     return t;
 }

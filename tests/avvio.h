@@ -15,9 +15,19 @@ struct Esito {
     double silenzio = 0;  // seconds from the last byte written to exit
 };
 
-// Runs the program with tasti on a pipe as its standard input, to the end.
+// Runs the program with tasti on a pipe as its standard input, to the end,
+// with the variables of ambiente ("NAME=value") added to its environment.
 // Anything written on standard error fails the test that runs it.
-Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60);
+Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60,
+                    const std::vector<std::string>& ambiente = {});
+
+// Replaces this process with the program under test, after the words of prima
+// (another program that runs it, such as strace), through the emulator that
+// RUBRICA_EMULATORE names, if any.
+[[noreturn]] void eseguiProgramma(const std::vector<std::string>& prima = {});
+
+// Whether the program under test runs through an emulator.
+bool sottoEmulatore();
 
 // How many times cosa stands in dove, without overlaps.
 size_t occorrenze(const std::string& dove, const std::string& cosa);

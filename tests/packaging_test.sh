@@ -38,8 +38,10 @@ install_test() {
   local build=$1 page warnings
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   has_files "$work/prefix" bin/rubrica share/man/man1/rubrica.1.gz share/man/it/man1/rubrica.1.gz \
-    share/doc/rubrica/README.md share/doc/rubrica/LICENSE
-  echo "ok - installs the program, both manual pages, README and licence"
+    share/doc/rubrica/README.md share/doc/rubrica/copyright
+  grep -q 'Permission is hereby granted' "$work/prefix/share/doc/rubrica/copyright" ||
+    fail "the copyright file does not carry the licence"
+  echo "ok - installs the program, both manual pages, README and the licence in copyright"
   for page in man1 it/man1; do
     warnings=$(zcat "$work/prefix/share/man/$page/rubrica.1.gz" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "groff warns on $page/rubrica.1: $warnings"
@@ -71,11 +73,40 @@ deb_test() {
   echo "ok - contents: stripped binary, manual pages, copyright, changelog"
   runs_from "$work/root/usr/bin/rubrica"
 
-  report=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)
-  if grep -q '^[EW]:' <<<"$report"; then
-    fail "lintian: $report"
-  fi
-  echo "ok - lintian reports no error and no warning"
+  hardened "$work/root/usr/bin/rubrica"
+
+  # At its most pedantic, lintian has nothing at all to say.
+  report=$(lintian -I --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  [ -z "$report" ] || fail "lintian -I --pedantic: $report"
+  echo "ok - lintian -I --pedantic has nothing to say"
+}
+
+# What Debian's hardening-check must find in the program. Control-flow
+# protection is left out: Debian 12's own start files lack the property, so
+# no program linked there has it.
+hardened() {
+  local program=$1 report line
+  command -v hardening-check >/dev/null || fail "hardening-check (devscripts) is missing"
+  report=$(hardening-check "$program")
+  for line in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+    'Read-only relocations' 'Immediate binding'; do
+    grep -q "^ $line: yes" <<<"$report" || fail "hardening-check: $(grep "$line" <<<"$report")"
+  done
+  echo "ok - hardening-check: PIE, stack protector, fortify, relro, immediate binding"
+}
+
+# A Windows program's header: ASLR, DEP, and high-entropy ASLR on 64 bit;
+# the stack protector linked in; only system DLLs imported.
+pe_hardened() {
+  local exe=$1 bits=$2 header dlls flag
+  header=$(x86_64-w64-mingw32-objdump -p "$exe")
+  for flag in DYNAMIC_BASE NX_COMPAT $([ "$bits" = 64 ] && echo HIGH_ENTROPY_VA); do
+    grep -qw "$flag" <<<"$header" || fail "$exe lacks $flag"
+  done
+  x86_64-w64-mingw32-nm "$exe" | grep -q '__stack_chk_fail' || fail "$exe has no stack protector"
+  dlls=$(grep 'DLL Name:' <<<"$header" | awk '{print $3}' | sort | tr '\n' ' ')
+  [[ $dlls =~ ^((ADVAPI32|KERNEL32|msvcrt)\.dll\ )+$ ]] || fail "$exe imports $dlls"
+  echo "ok - $(basename "$exe"): ASLR, DEP$([ "$bits" = 64 ] && echo ', high-entropy ASLR'), stack protector; imports $dlls"
 }
 
 zip_test() {
@@ -91,6 +122,7 @@ zip_test() {
     exe=$work/unzipped/$(basename "$zip" .zip)/rubrica.exe
     if [[ $zip == *win64.zip ]]; then expected='PE32\+ executable.*x86-64'; else expected='PE32 executable.*80386'; fi
     file "$exe" | grep -Eq "$expected" || fail "$(basename "$zip") holds: $(file -b "$exe")"
+    pe_hardened "$exe" "$([[ $zip == *win64.zip ]] && echo 64 || echo 32)"
     echo "ok - $(basename "$zip"): rubrica.exe ($(file -b "$exe" | cut -d, -f1)), README, licence"
   done
 }

@@ -16,8 +16,16 @@ namespace {
 const char RIEMPITIVO[] = "n1\re";
 const std::size_t MASSIMO_INVENTATI = 4000;
 
-// Never destroyed: std::cout may still point at it when the program ends.
-std::stringbuf* registro = new std::stringbuf;
+// Made on first use rather than at start, where a failure could not be
+// caught; never destroyed: std::cout may still point at it when the program ends.
+std::stringbuf* registroUscita = nullptr;
+
+std::stringbuf* registro()
+{
+    if (registroUscita == nullptr)
+        registroUscita = new std::stringbuf;
+    return registroUscita;
+}
 const unsigned char* tasti = nullptr;
 std::size_t quanti = 0, letti = 0, inventati = 0, tastiDati = 0;
 int sospeso = NESSUN_BYTE;
@@ -40,11 +48,11 @@ void caricaTasti(const char* dati, std::size_t lunghezza)
     quanti = lunghezza;
     letti = inventati = tastiDati = 0;
     sospeso = NESSUN_BYTE;
-    registro->str(std::string());
-    std::cout.rdbuf(registro);
+    registro()->str(std::string());
+    std::cout.rdbuf(registro());
 }
 
-std::string uscitaRegistrata() { return registro->str(); }
+std::string uscitaRegistrata() { return registro()->str(); }
 
 std::size_t tastiLetti() { return tastiDati; }
 
@@ -52,7 +60,7 @@ std::size_t tastiInventati() { return inventati; }
 
 void controllaOgniTasto(void (*controllo)()) { controlloTasto = controllo; }
 
-void apriConsole() { std::cout.rdbuf(registro); }
+void apriConsole() { std::cout.rdbuf(registro()); }
 
 void impostaColori() {}
 

@@ -133,26 +133,42 @@ void prendiTerminale()
     terminalePreso = 1;
 }
 
+// Installed with SA_RESETHAND: the signal's own action is back in place by
+// the time this runs, so raising it again ends the program as it would have
+// ended untouched, now with the terminal given back.
 void muoriPerSegnale(int segnale)
 {
     restituisciTerminale();
-    signal(segnale, SIG_DFL);
-    raise(segnale); // delivered as soon as this handler returns
+    if (raise(segnale) != 0) // delivered as soon as this handler returns
+        _exit(128 + segnale);
 }
 
+void sospendi(int);
+
+void installaGestore(int segnale, void (*gestore)(int), int opzioni)
+{
+    struct sigaction azione {};
+    sigemptyset(&azione.sa_mask);
+    azione.sa_handler = gestore;
+    azione.sa_flags = opzioni;
+    sigaction(segnale, &azione, nullptr);
+}
+
+// Installed with SA_RESETHAND too: the terminal is given back, then the stop
+// is raised again with its own action, and the handler put back on resume.
 void sospendi(int)
 {
     int erroreSalvato = errno;
     restituisciTerminale();
-    signal(SIGTSTP, SIG_DFL);
     sigset_t insieme;
     sigemptyset(&insieme);
     sigaddset(&insieme, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &insieme, nullptr);
-    raise(SIGTSTP); // stops here until the shell continues us
-    struct sigaction azione {};
-    azione.sa_handler = sospendi;
-    sigaction(SIGTSTP, &azione, nullptr);
+    // Stops here until the shell continues us. Should the stop not come, the
+    // terminal is taken back and redrawn as after a resume.
+    if (raise(SIGTSTP) != 0)
+        ripresa = 1;
+    installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
     errno = erroreSalvato;
 }
 
@@ -187,18 +203,11 @@ void apriSveglia()
 
 void installaSegnali()
 {
-    const int mortali[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-    struct sigaction azione {};
-    sigemptyset(&azione.sa_mask);
-    azione.sa_handler = muoriPerSegnale;
-    for (int segnale : mortali)
-        sigaction(segnale, &azione, nullptr);
-    azione.sa_handler = sospendi;
-    sigaction(SIGTSTP, &azione, nullptr);
-    azione.sa_handler = segnaRipresa;
-    sigaction(SIGCONT, &azione, nullptr);
-    azione.sa_handler = segnaRidimensionamento;
-    sigaction(SIGWINCH, &azione, nullptr);
+    for (int segnale : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        installaGestore(segnale, muoriPerSegnale, SA_RESETHAND);
+    installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
+    installaGestore(SIGCONT, segnaRipresa, 0);
+    installaGestore(SIGWINCH, segnaRidimensionamento, 0);
 }
 
 // The screen as it stands, sent again whole in one write, after what must come first.
@@ -304,11 +313,14 @@ void apriConsole()
     std::ios::sync_with_stdio(false);
     uscita = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
     std::cout.rdbuf(uscita);
-    tastieraTerminale = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
-    schermoTerminale = isatty(STDOUT_FILENO);
+    // The terminal is taken only where its undoing at exit is registered:
+    // without it, the program runs as it does on pipes.
+    bool restituzioneRegistrata = std::atexit(chiudiConsole) == 0;
+    tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
+                        tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
+    schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
     apriSveglia();
     installaSegnali();
-    std::atexit(chiudiConsole);
     prendiTerminale();
     scriviComando(ENTRA_SCHERMO); // goes out with the first screen
 }

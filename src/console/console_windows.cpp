@@ -33,14 +33,17 @@ void inviaUscita()
     if (dati.empty())
         return;
     uscita->str(std::string());
-    std::fwrite(dati.data(), 1, dati.size(), stdout);
-    std::fflush(stdout);
+    // A console or pipe that takes no more output has no one left reading it:
+    // there is nothing better to do than go on, as on POSIX.
+    (void)std::fwrite(dati.data(), 1, dati.size(), stdout);
+    (void)std::fflush(stdout);
 }
 
 const COORD ORIGINE = {0, 0};
 
 // The number of cells in the console buffer and the colours text is written
 // in; false when the output is no console.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a DWORD& cannot bind to a WORD, nor the other way
 bool misuraSchermo(DWORD& celle, WORD& colori)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -113,13 +116,17 @@ void apriConsole()
     std::ios::sync_with_stdio(false);
     uscita = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
     std::cout.rdbuf(uscita);
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Without a buffer of its own stdout still works, only in more writes.
+    (void)std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     schermo = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The console is changed only where its undoing at exit is registered:
+    // without it, the program runs as it does on pipes.
+    if (std::atexit(chiudiConsole) != 0)
+        return;
     DWORD celle = 0;
     schermoConsole = misuraSchermo(celle, coloriOriginali);
     ctrlCComeTasto();
     SetConsoleCtrlHandler(gestoreControllo, TRUE);
-    std::atexit(chiudiConsole);
 }
 
 void impostaColori()

@@ -1,0 +1,96 @@
+# The hardening a distribution gives its own binaries: position-independent
+# code, a stack protector, fortified C library calls, stack clash protection,
+# control-flow protection, format checks, read-only relocations bound at start.
+# Each option is asked for only where this compiler and linker take it, so one
+# list serves GCC, Clang, mingw-w64, Apple's linker and MSVC. The sanitizer
+# and fuzzer builds keep their own flags.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+if(RUBRICA_SANITIZE OR RUBRICA_FUZZ)
+  return()
+endif()
+
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Adds each compiler option that the compiler takes, each tried beside those
+# taken before it (-Werror=format-security means nothing without -Wformat).
+function(rubrica_opzioni_compilatore)
+  foreach(opzione IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "RUBRICA_CC${opzione}" esito)
+    check_cxx_compiler_flag(${opzione} ${esito})
+    if(${esito})
+      add_compile_options(${opzione})
+      string(APPEND CMAKE_REQUIRED_FLAGS " ${opzione}")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds each linker option (LINKER:... form) that the linker takes.
+function(rubrica_opzioni_linker)
+  foreach(opzione IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "RUBRICA_LD${opzione}" esito)
+    check_linker_flag(CXX "${opzione}" ${esito})
+    if(${esito})
+      add_link_options("${opzione}")
+    endif()
+  endforeach()
+endfunction()
+
+if(MSVC)
+  # /GS (the stack protector), ASLR and DEP are MSVC's defaults; control flow
+  # guard is not.
+  rubrica_opzioni_compilatore(/GS /guard:cf)
+  rubrica_opzioni_linker(/guard:cf /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA)
+  return()
+endif()
+
+# x86 has control-flow protection (CET), ARM its branch protection (PAC and
+# BTI); each compiler refuses the other's.
+rubrica_opzioni_compilatore(-fstack-protector-strong -fstack-clash-protection
+                            -fcf-protection -mbranch-protection=standard
+                            -Wformat -Werror=format-security)
+
+# The driver links the protector's runtime only when told at link time as
+# well: on mingw-w64 that is libssp, linked statically like the rest.
+if(RUBRICA_CC_fstack_protector_strong)
+  add_link_options(-fstack-protector-strong)
+endif()
+
+# Fortified calls need optimisation and the C library's checking versions:
+# level 3 where the compiler can size objects at run time, else 2. mingw-w64's
+# fortified calls live in libssp's DLL-free archive, which Windows builds take
+# only for the stack protector, so they go without.
+if(NOT WIN32)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+  check_cxx_source_compiles("
+    #include <cstring>
+    #if !defined(__has_builtin) || !__has_builtin(__builtin_dynamic_object_size)
+    #error no run-time object sizes
+    #endif
+    int main(int argc, char**) { char b[8]; std::memset(b, 0, static_cast<unsigned>(argc)); return b[0]; }"
+    RUBRICA_FORTIFY_3)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(RUBRICA_FORTIFY_3)
+    set(livello 3)
+  else()
+    set(livello 2)
+  endif()
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
+                      "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${livello}>")
+endif()
+
+# ELF: relocations read-only, and every symbol bound at start so they stay so.
+# PE: ASLR (high-entropy on 64 bit) and DEP, which mingw-w64's linker gives by
+# default but says here, and no link time in the header, so builds repeat.
+rubrica_opzioni_linker(LINKER:-z,relro LINKER:-z,now
+                       LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va
+                       LINKER:--no-insert-timestamp)
+
+# The build's own paths stay out of whatever the compiler records (debug
+# information, file names), so two checkouts build the same bytes.
+rubrica_opzioni_compilatore(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                            -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
