@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build of the program, run for real: under Wine, inside tmux, with
 # keys sent to it and its screen read back as text.
-# Usage: wine_test.sh RUBRICA_EXE WINE64
+# Usage: wine_test.sh RUBRICA_EXE WINE64 [CONSOLE_MODE_TEST_EXE]
+# The third program checks the console's input mode from inside (see
+# console_windows_test.cpp); it runs first, on a console of its own.
 set -euo pipefail
 exe=$1
 wine=$2
+mode_test=${3:-}
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
@@ -39,6 +42,16 @@ screen_lacks() {
 }
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
+
+if [ -n "$mode_test" ]; then
+  tm new-session -d -s modi -x 100 -y 32 \
+    "'$wine' '$mode_test' > '$work/modes.log' 2>&1; echo \$? > '$work/modes.status'; sleep 600"
+  deadline=$((SECONDS + 120))
+  while [ ! -s "$work/modes.status" ] && ((SECONDS < deadline)); do sleep 0.2; done
+  cat "$work/modes.log"
+  [ "$(cat "$work/modes.status" 2>/dev/null)" = 0 ] || fail "the console's input mode is not as it must be"
+  tm kill-session -t modi
+fi
 tm new-session -d -s rubrica -x 100 -y 32 \
   "'$wine' '$exe'; echo \$? > '$work/status'; sleep 600"
 
@@ -70,16 +83,16 @@ wait_for "contatti presenti : 1"
 wait_for "spazio disponibile : 999"
 echo "ok - adds a contact"
 
-# Ctrl+C at the menu is a key that chooses nothing: the book lives only in
-# memory, so it must not end the program.
+# Ctrl+C at the menu must not end the program: the book lives only in memory.
+# Wine's terminal backend turns it into a console event rather than a key
+# (the check above sees the key path from inside), so what it must cause here
+# is nothing at all: the program lives on and the next key is read as ever.
 tm send-keys -t rubrica C-c
 sleep 2
 [ ! -s "$work/status" ] || fail "Ctrl+C ended the program"
-wait_for "digita la scelta :"
-echo "ok - Ctrl+C at the menu chooses nothing"
-
 tm send-keys -t rubrica v
 wait_for "Contatto n.1"
+echo "ok - Ctrl+C at the menu chooses nothing"
 wait_for "Cognome : rossi"
 wait_for "Nome : mario"
 wait_for "Cellulare : 393331234567"
