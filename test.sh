@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration with warnings as errors and runs every test:
 # the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
+# arm64 Linux build (its end-to-end tests run under qemu-user), the
 # fuzzer for a minute (FUZZ_SECONDS), a Release build whose suite also runs the
 # 64-bit Windows build under Wine and checks the install, the .deb and the
 # Windows zips, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
@@ -34,6 +35,16 @@ for arch in i686 x86_64; do
   [ -f "build/win-$arch/rubrica.exe" ] && windows_builds+="${windows_builds:+;}$PWD/build/win-$arch"
 done
 
+# 64-bit ARM Linux, cross-built; the Release suite runs its end-to-end tests
+# under qemu-user and checks its .deb.
+cross_builds=
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+  cross_builds=$PWD/build/arm64
+else
+  echo "== no aarch64-linux-gnu-g++ or qemu-aarch64: the arm64 build is skipped"
+fi
+
 # The fuzzer over the whole program, for a bounded time, from the seed corpus.
 if command -v clang++ >/dev/null; then
   configure_and_build build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DRUBRICA_FUZZ=ON -DRUBRICA_TESTS=OFF
@@ -46,6 +57,6 @@ else
 fi
 
 build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe" \
-  -DRUBRICA_WINDOWS_BUILDS="$windows_builds"
+  -DRUBRICA_WINDOWS_BUILDS="$windows_builds" -DRUBRICA_CROSS_BUILDS="$cross_builds"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_SANITIZE=ON

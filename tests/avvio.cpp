@@ -28,19 +28,21 @@ double adesso()
 } // namespace
 
 // The one place that says which program the end-to-end tests start, and
-// through what: RUBRICA_PROGRAMMA names another build of it (by default the
-// one built beside these tests), RUBRICA_EMULATORE the command that runs it
-// when it is for another architecture ("qemu-aarch64 -L /usr/aarch64-linux-gnu",
-// split at blanks). Other program-runners (strace) go in front as prima.
+// through what: RUBRICA_AVVIO, when set, is the whole command (split at
+// blanks), such as an emulator and another architecture's build of the
+// program: "qemu-aarch64 -L /usr/aarch64-linux-gnu build/arm64/rubrica". By
+// default it is the program built beside these tests. Other program-runners
+// (strace) go in front as prima.
 [[noreturn]] void eseguiProgramma(const std::vector<std::string>& prima)
 {
     std::vector<std::string> parole = prima;
-    const char* emulatore = std::getenv("RUBRICA_EMULATORE");
-    std::istringstream emulatoreParole(emulatore != nullptr ? emulatore : "");
-    for (std::string parola; emulatoreParole >> parola;)
-        parole.push_back(parola);
-    const char* programma = std::getenv("RUBRICA_PROGRAMMA");
-    parole.emplace_back(programma != nullptr && *programma != '\0' ? programma : RUBRICA_BIN);
+    if (sottoEmulatore()) {
+        std::istringstream comando(std::getenv("RUBRICA_AVVIO"));
+        for (std::string parola; comando >> parola;)
+            parole.push_back(parola);
+    } else {
+        parole.emplace_back(RUBRICA_BIN);
+    }
     std::vector<char*> argomenti;
     for (std::string& parola : parole)
         argomenti.push_back(&parola[0]);
@@ -51,8 +53,8 @@ double adesso()
 
 bool sottoEmulatore()
 {
-    const char* emulatore = std::getenv("RUBRICA_EMULATORE");
-    return emulatore != nullptr && *emulatore != '\0';
+    const char* avvio = std::getenv("RUBRICA_AVVIO");
+    return avvio != nullptr && *avvio != '\0';
 }
 
 const char MENU[] = "\n\t\tMENU'\n"

@@ -22,11 +22,12 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60,
                     const std::vector<std::string>& ambiente = {});
 
 // Replaces this process with the program under test, after the words of prima
-// (another program that runs it, such as strace), through the emulator that
-// RUBRICA_EMULATORE names, if any.
+// (another program that runs it, such as strace); RUBRICA_AVVIO, if set, is
+// the command that starts it instead of the program built here.
 [[noreturn]] void eseguiProgramma(const std::vector<std::string>& prima = {});
 
-// Whether the program under test runs through an emulator.
+// Whether the program under test is started by RUBRICA_AVVIO (another build,
+// through an emulator).
 bool sottoEmulatore();
 
 // How many times cosa stands in dove, without overlaps.

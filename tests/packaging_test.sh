@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user gets from the three ways of installing the program, checked for real:
 #   packaging_test.sh install BUILD_DIR        cmake --install into a temporary prefix
-#   packaging_test.sh deb BUILD_DIR            the .deb: fields, contents, lintian
+#   packaging_test.sh deb BUILD_DIR [ARCH]     the .deb: fields, contents, hardening, lintian
+# A program for another architecture runs through RUBRICA_EMULATORE.
 #   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
 set -euo pipefail
 mode=$1
@@ -18,7 +19,8 @@ fail() {
 # leaves. The screens must show it and the program must end with status 1.
 runs_from() {
   local program=$1 output status=0
-  output=$(printf 'aRossi\nMario\n3331234567\n v e' | "$program") || status=$?
+  # shellcheck disable=SC2086 # the emulator's command is words
+  output=$(printf 'aRossi\nMario\n3331234567\n v e' | ${RUBRICA_EMULATORE:-} "$program") || status=$?
   [ "$status" = 1 ] || fail "$program ended with status $status, not 1"
   grep -qF "$(printf '\tCognome : rossi\n\tNome : mario\n\tCellulare : 3331234567')" <<<"$output" ||
     fail "$program did not show the contact it was given"
@@ -51,12 +53,12 @@ install_test() {
 }
 
 deb_test() {
-  local build=$1 deb field expected report
+  local build=$1 arch=${2:-$(dpkg --print-architecture)} deb field expected report
   (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
-  deb=$work/rubrica_1.0.0_$(dpkg --print-architecture).deb
+  deb=$work/rubrica_1.0.0_$arch.deb
   [ -f "$deb" ] || fail "no $(basename "$deb") was made"
   for field in Package=rubrica Version=1.0.0 Section=utils Priority=optional \
-    "Architecture=$(dpkg --print-architecture)"; do
+    "Architecture=$arch"; do
     expected=${field#*=}
     [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "$expected" ] || fail "${field%%=*} is not $expected"
   done
@@ -87,7 +89,8 @@ deb_test() {
 hardened() {
   local program=$1 report line
   command -v hardening-check >/dev/null || fail "hardening-check (devscripts) is missing"
-  report=$(hardening-check "$program")
+  # It exits non-zero for the control-flow line; each line is judged below.
+  report=$(hardening-check "$program" || true)
   for line in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
     'Read-only relocations' 'Immediate binding'; do
     grep -q "^ $line: yes" <<<"$report" || fail "hardening-check: $(grep "$line" <<<"$report")"
@@ -103,7 +106,8 @@ pe_hardened() {
   for flag in DYNAMIC_BASE NX_COMPAT $([ "$bits" = 64 ] && echo HIGH_ENTROPY_VA); do
     grep -qw "$flag" <<<"$header" || fail "$exe lacks $flag"
   done
-  x86_64-w64-mingw32-nm "$exe" | grep -q '__stack_chk_fail' || fail "$exe has no stack protector"
+  # The program is stripped: libssp's own message shows that the protector is linked in.
+  grep -aq 'stack smashing detected' "$exe" || fail "$exe has no stack protector"
   dlls=$(grep 'DLL Name:' <<<"$header" | awk '{print $3}' | sort | tr '\n' ' ')
   [[ $dlls =~ ^((ADVAPI32|KERNEL32|msvcrt)\.dll\ )+$ ]] || fail "$exe imports $dlls"
   echo "ok - $(basename "$exe"): ASLR, DEP$([ "$bits" = 64 ] && echo ', high-entropy ASLR'), stack protector; imports $dlls"

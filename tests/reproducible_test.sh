@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The same source builds the same bytes: two builds from copies at different
-# paths, at different times, in different time zones and locales, with
-# different numbers of jobs, must give identical files to ship. On a
-# difference it says which file, and which member of it, differs.
+# The same source builds the same bytes: the release (release.sh) run from
+# copies at different paths, at different times, in different time zones and
+# locales, with different numbers of jobs, must give identical files to ship
+# and identical programs. On a difference it says which file, and which member
+# of it, differs.
 # Usage: reproducible_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -25,31 +26,15 @@ copy_sources() {
   cp -a "$source_dir/.git" "$to/"
 }
 
-mingw=()
-for arch in x86_64 i686; do
-  command -v "$arch-w64-mingw32-g++" >/dev/null && mingw+=("$arch")
-done
-
-# Builds the program and its packages from one copy, in the given time zone,
-# locale and number of jobs; the files to ship go to $out.
+# Runs the release from one copy, in the given time zone, locale and number
+# of jobs; the files it ships, and the programs it built, go to $out.
 build_all() {
-  local src=$1 out=$2 tz=$3 locale=$4 jobs=$5 arch
+  local src=$1 out=$2 tz=$3 locale=$4 jobs=$5 build
   mkdir -p "$out"
-  (
-    export TZ=$tz LC_ALL=$locale
-    cd "$src"
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF >/dev/null
-    cmake --build build/release -j"$jobs" --target rubrica >/dev/null
-    cp build/release/rubrica "$out/rubrica"
-    (cd build/release && cpack -G DEB -B "$out" >/dev/null 2>&1)
-    for arch in "${mingw[@]}"; do
-      cmake -S . -B "build/win-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" >/dev/null
-      cmake --build "build/win-$arch" -j"$jobs" --target rubrica >/dev/null
-      cp "build/win-$arch/rubrica.exe" "$out/rubrica-$arch.exe"
-      (cd "build/win-$arch" && cpack -G ZIP -B "$out" >/dev/null)
-    done
-    rm -rf "$out/_CPack_Packages"
-  )
+  (cd "$src" && TZ=$tz LC_ALL=$locale RELEASE_JOBS=$jobs RELEASE_BUILD_DIR=$out.build ./release.sh >/dev/null)
+  cp "$src"/dist/* "$out/"
+  for build in amd64 arm64; do cp "$out.build/build/$build/rubrica" "$out/rubrica-$build"; done
+  for build in win-x86_64 win-i686; do cp "$out.build/build/$build/rubrica.exe" "$out/rubrica-$build.exe"; done
 }
 
 # Which member of two archives differs: the names and attributes in order,
@@ -103,37 +88,46 @@ copy_sources "$work/second/path/somewhere/else/rubrica-b"
 build_all "$work/a/rubrica" "$work/out-a" UTC C 1
 sleep 1.1
 build_all "$work/second/path/somewhere/else/rubrica-b" "$work/out-b" Pacific/Kiritimati C.UTF-8 "$(nproc)"
-deb=rubrica_1.0.0_$(dpkg --print-architecture).deb
-[ -f "$work/out-a/$deb" ] || fail "no $deb was made"
 compare "$work/out-a" "$work/out-b"
+
+# What the release holds: every file, each matching SHA256SUMS, and a
+# tarball that unpacks into one folder.
+for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica-1.0.0-win64.zip \
+  rubrica-1.0.0-win32.zip rubrica-1.0.0.tar.gz; do
+  grep -q "  $name\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS does not list $name"
+done
+(cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match SHA256SUMS"
+[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 5 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
+[ "$(tar -tzf "$work/out-a/rubrica-1.0.0.tar.gz" | cut -d/ -f1 | sort -u)" = rubrica-1.0.0 ] ||
+  fail "the source tarball does not unpack into one folder rubrica-1.0.0"
+echo "ok - dist/ holds both .debs, both zips and the source tarball, as SHA256SUMS says"
 
 # With no SOURCE_DATE_EPOCH the files carry the time of the last commit; one
 # given by the caller wins, even when given only to cpack.
+deb=rubrica_1.0.0_amd64.deb
 commit_time=$(git -C "$source_dir" log -1 --format=%ct)
 member_time() { ar tv "$1" | awk 'NR==1 { print $4" "$5" "$6" "$7 }'; }
 expected=$(LC_ALL=C TZ=UTC date -d "@$commit_time" '+%b %e %H:%M %Y' | tr -s ' ')
 [ "$(member_time "$work/out-a/$deb" | tr -s ' ')" = "$expected" ] ||
   fail "the .deb's members are dated $(member_time "$work/out-a/$deb"), not by the last commit ($expected)"
 echo "ok - the .deb is dated by the last commit: $expected"
-(cd "$work/a/rubrica/build/release" && TZ=UTC SOURCE_DATE_EPOCH=1234567890 cpack -G DEB -B "$work/given" >/dev/null)
+(cd "$work/out-a.build/build/amd64" && TZ=UTC SOURCE_DATE_EPOCH=1234567890 cpack -G DEB -B "$work/given" >/dev/null 2>&1)
 [ "$(member_time "$work/given/$deb" | tr -s ' ')" = "Feb 13 23:31 2009" ] ||
   fail "SOURCE_DATE_EPOCH=1234567890 gave members dated $(member_time "$work/given/$deb")"
 echo "ok - a SOURCE_DATE_EPOCH given by the caller is honoured"
 
-# A tarball made by git archive, built where there is no git history, gives
-# the same .deb as the checkout it came from.
+# The release builds from its tarball, where there is no git history: a build
+# straight from the checkout must give the same .deb.
 if [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
-  echo "skip - the tarball check: the checkout has uncommitted changes"
+  echo "skip - checkout against tarball: the checkout has uncommitted changes, the release only HEAD"
   exit 0
 fi
-mkdir -p "$work/tarball"
-git -C "$source_dir" archive --format=tar --prefix=rubrica-1.0.0/ HEAD | tar -x -C "$work/tarball"
-(cd "$work/tarball/rubrica-1.0.0" &&
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF | grep -F 'Files are dated' &&
-  cmake --build build -j"$(nproc)" --target rubrica >/dev/null &&
-  cd build && cpack -G DEB -B "$work/out-tarball" >/dev/null)
-cmp -s "$work/out-a/$deb" "$work/out-tarball/$deb" || {
-  explain_deb "$work/out-a/$deb" "$work/out-tarball/$deb"
-  fail "the .deb built from the tarball differs from the checkout's"
+(cd "$work/a/rubrica" &&
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF >/dev/null &&
+  cmake --build build/release -j"$(nproc)" --target rubrica >/dev/null &&
+  cd build/release && cpack -G DEB -B "$work/out-checkout" >/dev/null 2>&1)
+cmp -s "$work/out-a/$deb" "$work/out-checkout/$deb" || {
+  explain_deb "$work/out-a/$deb" "$work/out-checkout/$deb"
+  fail "the .deb built from the checkout differs from the one built from the tarball"
 }
-echo "ok - the tarball, without git, builds the same $deb"
+echo "ok - the checkout, with git, builds the same $deb as the tarball without it"

@@ -142,6 +142,11 @@ TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
         ASSERT_TRUE(WIFSIGNALED(stato)) << stato;
         EXPECT_EQ(WTERMSIG(stato), segnale);
         EXPECT_TRUE(modiRipristinati());
+        // qemu-user reports a guest's core-dumping death itself, on the
+        // terminal, after the program has given it back.
+        size_t emulatore = t.visto.rfind("qemu: uncaught target signal");
+        if (sottoEmulatore() && emulatore != std::string::npos)
+            t.visto.erase(emulatore);
         EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
     }
 }
