@@ -116,6 +116,16 @@ echo "ok - the .deb is dated by the last commit: $expected"
   fail "SOURCE_DATE_EPOCH=1234567890 gave members dated $(member_time "$work/given/$deb")"
 echo "ok - a SOURCE_DATE_EPOCH given by the caller is honoured"
 
+# A copy of the sources with neither git history nor a time written by git
+# archive is dated by the latest entry of the Debian changelog.
+mkdir -p "$work/plain"
+(cd "$source_dir" && git ls-files -z | xargs -0 cp --parents -t "$work/plain")
+changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source_dir/packaging/debian/changelog" | head -1)" +%s)
+dated=$(cmake -S "$work/plain" -B "$work/plain/build" -DRUBRICA_TESTS=OFF | grep -F 'Files are dated')
+[[ $dated == *"dated $changelog_time, from the Debian changelog" ]] ||
+  fail "a copy without git says: $dated (the changelog's time is $changelog_time)"
+echo "ok - a copy without git is dated by the Debian changelog ($changelog_time)"
+
 # The release builds from its tarball, where there is no git history: a build
 # straight from the checkout must give the same .deb.
 if [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
