@@ -49,10 +49,14 @@ if(MSVC)
 endif()
 
 # x86 has control-flow protection (CET), ARM its branch protection (PAC and
-# BTI); each compiler refuses the other's.
+# BTI); each compiler refuses the other's. Clang only warns of an option it
+# does not use, so the checks treat warnings as errors.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 rubrica_opzioni_compilatore(-fstack-protector-strong -fstack-clash-protection
                             -fcf-protection -mbranch-protection=standard
                             -Wformat -Werror=format-security)
+
+unset(CMAKE_REQUIRED_FLAGS)
 
 # The driver links the protector's runtime only when told at link time as
 # well: on mingw-w64 that is libssp, linked statically like the rest.
@@ -60,10 +64,11 @@ if(RUBRICA_CC_fstack_protector_strong)
   add_link_options(-fstack-protector-strong)
 endif()
 
-# Fortified calls need optimisation and the C library's checking versions:
-# level 3 where the compiler can size objects at run time, else 2. mingw-w64's
-# fortified calls live in libssp's DLL-free archive, which Windows builds take
-# only for the stack protector, so they go without.
+# Fortified calls need optimisation (so not in Debug) and the C library's
+# checking versions: level 3 where the compiler can size objects at run time,
+# else 2. Windows builds go without: msvcrt has no checking versions, and
+# mingw-w64 would supply its own through libssp, which they link only for the
+# stack protector.
 if(NOT WIN32)
   set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
   check_cxx_source_compiles("
@@ -75,12 +80,12 @@ if(NOT WIN32)
     RUBRICA_FORTIFY_3)
   unset(CMAKE_REQUIRED_FLAGS)
   if(RUBRICA_FORTIFY_3)
-    set(livello 3)
+    set(rubrica_fortify 3)
   else()
-    set(livello 2)
+    set(rubrica_fortify 2)
   endif()
   add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
-                      "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${livello}>")
+                      "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${rubrica_fortify}>")
 endif()
 
 # ELF: relocations read-only, and every symbol bound at start so they stay so.
