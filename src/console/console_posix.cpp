@@ -143,8 +143,6 @@ void muoriPerSegnale(int segnale)
         _exit(128 + segnale);
 }
 
-void sospendi(int);
-
 void installaGestore(int segnale, void (*gestore)(int), int opzioni)
 {
     struct sigaction azione {};
