@@ -17,13 +17,19 @@ fail() {
   exit 1
 }
 
-# A copy of the sources as a clone would hold them (the files git knows of,
-# and its history), without the build directories.
-copy_sources() {
-  local to=$1
+# A copy of the files that git ls-files lists with the options in which
+# (the build directories are never among them).
+copy_files() {
+  local to=$1 which=$2
   mkdir -p "$to"
-  (cd "$source_dir" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$to")
-  cp -a "$source_dir/.git" "$to/"
+  # shellcheck disable=SC2086 # which is git options, as words
+  (cd "$source_dir" && git ls-files $which -z | xargs -0 cp --parents -t "$to")
+}
+
+# A copy of the sources as a clone would hold them: the files and the history.
+copy_sources() {
+  copy_files "$1" "-co --exclude-standard"
+  cp -a "$source_dir/.git" "$1/"
 }
 
 # Runs the release from one copy, in the given time zone, locale and number
@@ -118,8 +124,7 @@ echo "ok - a SOURCE_DATE_EPOCH given by the caller is honoured"
 
 # A copy of the sources with neither git history nor a time written by git
 # archive is dated by the latest entry of the Debian changelog.
-mkdir -p "$work/plain"
-(cd "$source_dir" && git ls-files -z | xargs -0 cp --parents -t "$work/plain")
+copy_files "$work/plain" ""   # tracked files only
 changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source_dir/packaging/debian/changelog" | head -1)" +%s)
 dated=$(cmake -S "$work/plain" -B "$work/plain/build" -DRUBRICA_TESTS=OFF | grep -F 'Files are dated')
 [[ $dated == *"dated $changelog_time, from the Debian changelog" ]] ||

@@ -37,6 +37,14 @@ wait_for() {
   fail "the screen never showed: $text"
 }
 
+# Waits for a program started in tmux to write its exit status into the file, and prints it.
+exit_status() {
+  local file=$1 what=$2 deadline=$((SECONDS + $3))
+  while [ ! -s "$file" ] && ((SECONDS < deadline)); do sleep 0.2; done
+  [ -s "$file" ] || fail "$what did not end"
+  cat "$file"
+}
+
 screen_lacks() {
   if tm capture-pane -p -t rubrica | grep -qF -- "$1"; then fail "the screen shows: $1"; fi
 }
@@ -46,10 +54,9 @@ screen_lacks() {
 if [ -n "$mode_test" ]; then
   tm new-session -d -s modi -x 100 -y 32 \
     "'$wine' '$mode_test' > '$work/modes.log' 2>&1; echo \$? > '$work/modes.status'; sleep 600"
-  deadline=$((SECONDS + 120))
-  while [ ! -s "$work/modes.status" ] && ((SECONDS < deadline)); do sleep 0.2; done
+  status=$(exit_status "$work/modes.status" "the console mode check" 120)
   cat "$work/modes.log"
-  [ "$(cat "$work/modes.status" 2>/dev/null)" = 0 ] || fail "the console's input mode is not as it must be"
+  [ "$status" = 0 ] || fail "the console's input mode is not as it must be"
   tm kill-session -t modi
 fi
 tm new-session -d -s rubrica -x 100 -y 32 \
@@ -106,9 +113,6 @@ echo "ok - browses it back"
 tm send-keys -t rubrica e
 wait_for "Programma terminato!!!"
 tm send-keys -t rubrica C-c
-deadline=$((SECONDS + 30))
-while [ ! -s "$work/status" ] && ((SECONDS < deadline)); do sleep 0.2; done
-[ -s "$work/status" ] || fail "the program did not end"
-status=$(cat "$work/status")
+status=$(exit_status "$work/status" "the program" 30)
 [ "$status" = 1 ] || fail "exit status $status, not 1"
 echo "ok - leaves with exit status 1"

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "schermo.h"
 
+#include <cstring>
 #include <iostream>
 
 // Draws header and menu and runs the chosen command, again and again, until
@@ -14,20 +15,16 @@ void gestisciMenu(nodo*& testa)
     for (;;) {
         titolo();
         char scelta = menu();
-        if (scelta == 'a') {
-            titolo();
-            creaNodo(testa);
-        } else if (scelta == 'v') {
-            titolo();
-            visualizza(testa);
-        } else if (scelta == 'c') {
-            titolo();
-            cerca(testa);
-        } else if (scelta == 'd') {
-            titolo();
-            cancellaC(testa);
-        } else if (scelta == 'e') {
-            titolo();
+        // Any other key only draws header and menu again.
+        if (scelta == '\0' || std::strchr("avcde", scelta) == nullptr)
+            continue;
+        titolo(); // every command opens on a fresh header
+        switch (scelta) {
+        case 'a': creaNodo(testa); break;
+        case 'v': visualizza(testa); break;
+        case 'c': cerca(testa); break;
+        case 'd': cancellaC(testa); break;
+        default:
             std::cout << "\n\n\n\t\t\t   Programma terminato!!!";
             attendi(1500);
             return;
