@@ -15,17 +15,14 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-
-namespace {
 
 double adesso()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-} // namespace
 
 // The one place that says which program the end-to-end tests start, and
 // through what: RUBRICA_AVVIO, when set, is the whole command (split at
@@ -339,6 +336,119 @@ bool attendiTesto(Terminale& t, const std::string& testo, int volte, double seco
         leggiDisponibile(t, 50);
     }
     return true;
+}
+
+int nonLetti(const Terminale& t)
+{
+    int quanti = 0;
+    ioctl(t.slave, FIONREAD, &quanti);
+    return quanti;
+}
+
+namespace {
+
+// The fields of the main thread's line in /proc after the command's name, from
+// the state on (field 3 of proc(5)).
+std::vector<std::string> campiDelProcesso(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string tutto((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> campi;
+    size_t parentesi = tutto.rfind(')');
+    if (parentesi == std::string::npos)
+        return campi;
+    std::istringstream resto(tutto.substr(parentesi + 1));
+    for (std::string campo; resto >> campo;)
+        campi.push_back(campo);
+    return campi;
+}
+
+// The program itself: under the small shell, the shell's one child.
+pid_t programma(const Terminale& t)
+{
+    std::ifstream figli("/proc/" + std::to_string(t.pid) + "/task/" + std::to_string(t.pid) +
+                        "/children");
+    pid_t figlio = 0;
+    return figli >> figlio ? figlio : t.pid;
+}
+
+bool nienteDaLeggere(const Terminale& t)
+{
+    pollfd attesa = {t.master, POLLIN, 0};
+    return poll(&attesa, 1, 0) == 0;
+}
+
+// Longer than any wait of the program's own between keys (the rest of an
+// escape sequence), during which it sleeps with nothing to read or write.
+const double QUIETE_PIU_LUNGA_DEL_PROGRAMMA = 0.2;
+
+} // namespace
+
+bool attendiInattivo(Terminale& t, double secondi)
+{
+    double limite = adesso() + secondi;
+    double inattivoDa = -1;
+    while (adesso() < limite) {
+        leggiDisponibile(t, 0);
+        char stato = statoDelProcesso(programma(t));
+        if (stato == 0 || stato == 'Z')
+            return false; // it has ended
+        bool inattivo = stato == 'S' && nonLetti(t) == 0 && nienteDaLeggere(t);
+        if (!inattivo)
+            inattivoDa = -1;
+        else if (inattivoDa < 0)
+            inattivoDa = adesso();
+        else if (adesso() - inattivoDa >= QUIETE_PIU_LUNGA_DEL_PROGRAMMA)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool attendiBloccatoInScrittura(Terminale& t, double secondi)
+{
+    for (double limite = adesso() + secondi; adesso() < limite;) {
+        char stato = statoDelProcesso(programma(t));
+        if (stato == 0 || stato == 'Z')
+            return false;
+        if (stato == 'S' && !nienteDaLeggere(t))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+char statoDelProcesso(pid_t pid)
+{
+    std::vector<std::string> campi = campiDelProcesso(pid);
+    return campi.empty() || campi[0].empty() ? 0 : campi[0][0];
+}
+
+Consumo consumo(pid_t pid)
+{
+    Consumo c;
+    std::vector<std::string> campi = campiDelProcesso(pid);
+    // utime and stime are fields 14 and 15, here 11 and 12 from the state's 0.
+    if (campi.size() > 12)
+        c.tick = std::stol(campi[11]) + std::stol(campi[12]);
+    std::ifstream stato("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string riga; std::getline(stato, riga);)
+        if (riga.rfind("voluntary_ctxt_switches:", 0) == 0)
+            c.risvegli = std::atol(riga.c_str() + riga.find(':') + 1);
+    return c;
+}
+
+void attesaSenzaCosto(Terminale& t, double secondi)
+{
+    ASSERT_TRUE(attendiInattivo(t)) << "the program never settled to wait for a key";
+    Consumo prima = consumo(programma(t));
+    std::this_thread::sleep_for(std::chrono::duration<double>(secondi));
+    Consumo dopo = consumo(programma(t));
+    // Asleep on the terminal the program is never scheduled at all; a busy
+    // wait costs a share of a CPU however loaded the machine, a polling one
+    // wakes up time after time.
+    EXPECT_LE(dopo.tick - prima.tick, 1) << "waiting for a key must cost no CPU";
+    EXPECT_LE(dopo.risvegli - prima.risvegli, 1) << "waiting for a key must not wake the program";
 }
 
 void invia(Terminale& t, const std::string& byte)

@@ -7,6 +7,9 @@
 #include <termios.h>
 #include <vector>
 
+// Seconds on a clock that only moves forward.
+double adesso();
+
 struct Esito {
     std::string uscita;   // every byte written to standard output
     std::string errori;   // every byte written to standard error
@@ -99,14 +102,47 @@ void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne);
 // The sizes of the writes to standard output in a trace left by Avvio::traccia.
 std::vector<long> scrittureSulloSchermo(const std::string& traccia);
 
-// Reads until the output holds testo `volte` times, or the time is up.
-bool attendiTesto(Terminale& t, const std::string& testo, int volte = 1, double secondi = 10);
+// Reads until the output holds testo `volte` times, or the time is up. The
+// limits here are generous: a slow, loaded or emulated machine must not fail a
+// test that a hung program fails anyway.
+bool attendiTesto(Terminale& t, const std::string& testo, int volte = 1, double secondi = 30);
+
+// Keys sent to the terminal that the program has not read yet.
+int nonLetti(const Terminale& t);
+
+// Waits until the program is idle: asleep, every key sent read, everything it
+// wrote read here. Whatever a key or a signal sent before makes it draw has
+// then been drawn, however slow the machine. False if that never happens in
+// the time given (a program that spins is never asleep).
+bool attendiInattivo(Terminale& t, double secondi = 60);
+
+// Waits, reading nothing, until the program sleeps with output the terminal
+// still holds: it has filled the terminal and waits for it to be read.
+bool attendiBloccatoInScrittura(Terminale& t, double secondi = 60);
+
+// The state of a process's main thread as proc(5) gives it: 'S' asleep, 'R'
+// running or ready, 'Z' ended; 0 when there is no such process.
+char statoDelProcesso(pid_t pid);
+
+// What a process's main thread has cost since it started: CPU time in clock
+// ticks, and the times it went to sleep of its own accord. An emulator's
+// helper threads are left out: qemu-user runs the program on its main thread.
+struct Consumo {
+    long tick = 0;
+    long risvegli = 0;
+};
+Consumo consumo(pid_t pid);
+
+// Checks that a program idle at the call costs nothing while it keeps waiting
+// for a key for `secondi`: no CPU (a busy wait) and no waking up (a wait that
+// polls). Waiting on a terminal costs neither, on any machine.
+void attesaSenzaCosto(Terminale& t, double secondi = 1);
 
 void invia(Terminale& t, const std::string& byte);
 
 // Waits for the program to end, reading what it writes meanwhile; the wait
 // status, or -1 if it has not ended in time (it is then killed).
-int attendiFine(Terminale& t, double secondi = 10);
+int attendiFine(Terminale& t, double secondi = 30);
 
 void chiudi(Terminale& t);
 

@@ -20,7 +20,10 @@ TEST(AvvioTest, startsOnTheHeaderAndMenuAndEndsWithTheInput)
     Esito esito = eseguiConTubo("");
     EXPECT_EQ(esito.uscita, INIZIO);
     EXPECT_EQ(statoUscita(esito), 1);
-    EXPECT_LT(esito.durata, 1.0) << "end of input must end the program at once";
+    // At once: no farewell and no pause like the farewell's 1.5 seconds. The
+    // silence after the last screen is measured, not the whole run, which a
+    // slow or emulated machine stretches at the start.
+    EXPECT_LT(esito.silenzio, 1.5) << "end of input must end the program at once";
 }
 
 TEST(AvvioTest, aKeyThatChoosesNothingRedrawsHeaderAndMenuOnce)
@@ -41,7 +44,9 @@ TEST(AvvioTest, leavesWithTheFarewellAfterAPauseAndStatusOne)
         EXPECT_EQ(esito.uscita, INIZIO + "\f" + intestazione(0) + ADDIO) << tasto;
         EXPECT_EQ(statoUscita(esito), 1);
         EXPECT_GE(esito.silenzio, 1.5) << "the farewell stays on the screen for 1.5 seconds";
-        EXPECT_LT(esito.silenzio, 3.0);
+        // Far longer than the farewell's wait, so that only a wrong wait (a
+        // unit off) fails here, never a loaded machine.
+        EXPECT_LT(esito.silenzio, 6.0);
     }
 }
 

@@ -300,39 +300,12 @@ TEST(StressTest, aFullBookRefusesAndStillAgreesWithTheModel)
 const char PROMPT[] = "digita la scelta : ";
 const char ENTRA_SCHERMO[] = "\x1b[?1049h";
 
-double adesso()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Keys the program has not read yet, still in the terminal's input queue.
-int nonLetti(const Terminale& t)
-{
-    int quanti = 0;
-    ioctl(t.slave, FIONREAD, &quanti);
-    return quanti;
-}
-
-// Reads what the program writes until it has read every key sent and has
-// been quiet for the given time.
-void attendiQuiete(Terminale& t, double secondi)
-{
-    double limite = adesso() + 20;
-    for (double quieto = adesso(); adesso() - quieto < secondi && adesso() < limite;) {
-        size_t prima = t.visto.size();
-        leggiDisponibile(t, 5);
-        if (t.visto.size() != prima || nonLetti(t) > 0)
-            quieto = adesso();
-    }
-}
-
 // Ctrl+Z at a moment when every key sent has been read (else the shell would
 // read them), then the shell's "fg", then the program's redraw.
 void sospendiERiprendi(Terminale& t, int& sospensioni)
 {
     nonBloccante(t.slave, false); // the shell reads its line from the same terminal
-    attendiQuiete(t, 0.02);
+    ASSERT_TRUE(attendiInattivo(t)) << "the program never settled";
     invia(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO, ++sospensioni)) << "no stop";
     invia(t, "\n");
@@ -356,7 +329,8 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
     come.sottoShell = true;
     Terminale t = avviaInTerminale(come);
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    const double limite = adesso() + 40;
+    // A hang, not a slow machine: the session takes seconds here and under qemu.
+    const double limite = adesso() + 240;
     int sospensioni = 0, ridimensionamenti = 0, pause = 0;
     bool nb = false;
     for (size_t inviati = 0; inviati < m.tasti.size();) {
@@ -393,7 +367,7 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
         }
     }
     nonBloccante(t.slave, false);
-    attendiQuiete(t, 0.3);
+    ASSERT_TRUE(attendiInattivo(t)) << "the program never settled";
     std::printf("session: %zu keys, %d resizes, %d suspends, %d pauses in reading\n",
                 m.tasti.size(), ridimensionamenti, sospensioni, pause);
     EXPECT_GE(sospensioni, 3);

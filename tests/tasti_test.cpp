@@ -7,10 +7,14 @@
 
 namespace {
 
-const int PAUSA = NESSUN_BYTE; // in a script: the user waits before the next byte
+// In a script of bytes: the next byte comes that many milliseconds later.
+int pausa(int ms) { return -1000 - ms; }
+bool eUnaPausa(int voce) { return voce <= -1000; }
+int durata(int voce) { return -1000 - voce; }
 
-// Bytes from memory. A PAUSA answers a read that may time out with nothing; a
-// read that waits for ever passes over it, as the next key would simply come later.
+// Bytes from memory, with time between them. A read passes over a pause no
+// longer than its wait, as the byte after it would arrive in time; a shorter
+// wait ends with nothing and leaves the rest of the pause for the next read.
 struct Copione {
     std::vector<int> byte;
     size_t posizione = 0;
@@ -20,11 +24,16 @@ int daCopione(void* contesto, int attesaMs)
 {
     Copione& copione = *static_cast<Copione*>(contesto);
     while (copione.posizione < copione.byte.size()) {
-        int byte = copione.byte[copione.posizione++];
-        if (byte != PAUSA)
-            return byte;
-        if (attesaMs >= 0)
+        int& voce = copione.byte[copione.posizione];
+        if (!eUnaPausa(voce)) {
+            ++copione.posizione;
+            return voce;
+        }
+        if (attesaMs >= 0 && attesaMs < durata(voce)) {
+            voce = pausa(durata(voce) - attesaMs);
             return NESSUN_BYTE;
+        }
+        ++copione.posizione;
     }
     return FINE_INGRESSO;
 }
@@ -84,12 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"linuxConsoleF1", byteDi("\x1b[[Aa"), {S, 'a'}},
         Caso{"altKey", byteDi("\x1b" "a" "\x1b" "d"), {S, S}},
         Caso{"altArrowWithDoubleEscape", byteDi("\x1b\x1b[Ae"), {S, 'e'}},
-        Caso{"loneEscapeThenKeyLater", piu(byteDi("\x1b"), piu({PAUSA}, byteDi("a"))),
+        Caso{"loneEscapeThenKeyLater", piu(byteDi("\x1b"), piu({pausa(1000)}, byteDi("a"))),
              {TASTO_ESC, 'a'}},
         Caso{"escapeAtEndOfInput", byteDi("x\x1b"), {'x', TASTO_ESC}},
-        Caso{"twoQuickEscapesAreOneKey", piu(byteDi("\x1b\x1b"), piu({PAUSA}, byteDi("v"))),
-             {S, 'v'}},
-        Caso{"sequenceCutShort", piu(byteDi("\x1b[1;"), piu({PAUSA}, byteDi("c"))), {S, 'c'}},
+        Caso{"twoQuickEscapesAreOneKey",
+             piu(byteDi("\x1b\x1b"), piu({pausa(1000)}, byteDi("v"))), {S, 'v'}},
+        Caso{"sequenceCutShort", piu(byteDi("\x1b[1;"), piu({pausa(1000)}, byteDi("c"))),
+             {S, 'c'}},
+        // Over a slow link the bytes of one key arrive apart: still one key.
+        Caso{"csiSplitAcrossReads", piu(byteDi("\x1b"), piu({pausa(10)}, byteDi("[Ax"))), {S, 'x'}},
+        Caso{"csiSplitInsideItsParameters",
+             piu(byteDi("\x1b[1"), piu({pausa(10)}, byteDi(";5C"))), {S}},
+        Caso{"ss3SplitAcrossReads", piu(byteDi("\x1b"), piu({pausa(10)}, byteDi("OPa"))), {S, 'a'}},
+        Caso{"altKeySplitAcrossReads", piu(byteDi("\x1b"), piu({pausa(10)}, byteDi("d"))), {S}},
+        Caso{"utf8SplitAcrossReads", piu({0xc3}, piu({pausa(10)}, {0xa8, 'e'})), {S, 'e'}},
         Caso{"utf8TwoThreeFourBytes", byteDi("\xc3\xa8" "\xe2\x82\xac" "\xf0\x9f\x98\x80" "a"),
              {S, S, S, 'a'}},
         Caso{"utf8CutShortKeepsTheNextKey", byteDi("\xc3" "a\xe2\x82" "b"), {S, 'a', S, 'b'}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,12 @@ const char PROMPT[] = "digita la scelta : ";
 const char PULISCI[] = "\x1b[H\x1b[2J";
 const char RESTITUISCI[] = "\x1b[0m\x1b[?1049l\x1b[?25h";
 const char COLORI[] = "\x1b[34;107m";
+
+// One menu screen as the terminal receives it: the clear, the header and the menu.
+std::string menuSulTerminale(unsigned presenti)
+{
+    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU);
+}
 
 class TerminaleTest : public ::testing::Test {
 protected:
@@ -82,36 +89,13 @@ TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
-// CPU ticks (user and system) the process has used, from /proc.
-long tickUsati(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string tutto((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream campi(tutto.substr(tutto.rfind(')') + 2));
-    std::string campo;
-    long utime = 0, stime = 0;
-    for (int i = 3; campi >> campo; ++i) {
-        if (i == 14)
-            utime = std::stol(campo);
-        if (i == 15) {
-            stime = std::stol(campo);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
 TEST_F(TerminaleTest, waitingForAKeyUsesNoCpu)
 {
-    long prima = tickUsati(t.pid);
-    usleep(1000000);
-    EXPECT_LE(tickUsati(t.pid) - prima, 1) << "a second of waiting must cost no CPU";
+    attesaSenzaCosto(t);
     // A lone Escape waits a moment for the rest of a sequence, then is one key.
     invia(t, "\x1b");
     ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-    prima = tickUsati(t.pid);
-    usleep(1000000);
-    EXPECT_LE(tickUsati(t.pid) - prima, 1);
+    attesaSenzaCosto(t);
     invia(t, "e");
     attendiFine(t);
 }
@@ -151,6 +135,7 @@ TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
     }
 }
 
+// Suspended more than once: each stop gives the terminal back, each resume takes it again.
 TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 {
     Avvio sottoShell;
@@ -158,24 +143,67 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
     Terminale t = avviaInTerminale(sottoShell);
     const termios prima = t.iniziali;
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    invia(t, "\x1a");
-    ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto;
-    EXPECT_NE(t.visto.find(RESTITUISCI), std::string::npos);
-    termios sospeso{};
-    ASSERT_EQ(tcgetattr(t.slave, &sospeso), 0);
-    EXPECT_TRUE(stessiModi(prima, sospeso)) << "the shell gets its terminal as it was";
+    for (int volta = 1; volta <= 3; ++volta) {
+        SCOPED_TRACE("suspend " + std::to_string(volta));
+        size_t primaDellaSosta = t.visto.size();
+        invia(t, "\x1a");
+        ASSERT_TRUE(attendiTesto(t, FERMATO, volta)) << t.visto;
+        EXPECT_NE(t.visto.find(RESTITUISCI, primaDellaSosta), std::string::npos);
+        termios sospeso{};
+        ASSERT_EQ(tcgetattr(t.slave, &sospeso), 0);
+        EXPECT_TRUE(stessiModi(prima, sospeso)) << "the shell gets its terminal as it was";
 
-    size_t primaDellaRipresa = t.visto.size();
-    invia(t, "\n"); // fg
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-    std::string ridisegno = t.visto.substr(primaDellaRipresa);
-    EXPECT_NE(ridisegno.find("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J"), std::string::npos) << ridisegno;
-    EXPECT_NE(ridisegno.find("contatti presenti : 0"), std::string::npos) << "the screen is drawn again";
-    termios durante{};
-    ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
-    EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u);
+        size_t primaDellaRipresa = t.visto.size();
+        invia(t, "\n"); // fg
+        ASSERT_TRUE(attendiTesto(t, PROMPT, volta + 1)) << t.visto;
+        std::string ridisegno = t.visto.substr(primaDellaRipresa);
+        EXPECT_NE(ridisegno.find("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J"), std::string::npos)
+            << ridisegno;
+        EXPECT_NE(ridisegno.find("contatti presenti : 0"), std::string::npos)
+            << "the screen is drawn again";
+        termios durante{};
+        ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
+        EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u);
+    }
     esceERestituisce(t, prima);
     chiudi(t);
+}
+
+// Over a slow link (ssh, a serial line) the bytes of one key may arrive apart:
+// the program waits a moment after Escape for the rest. Each key here chooses
+// nothing, so the menu is drawn once; read as an Escape and loose keys it
+// would be drawn once for each. The rest is sent once the program has read
+// the Escape alone and sleeps again, and a try counts only if the rest went
+// out well within the program's wait: a machine too slow for that says
+// nothing about the program.
+TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
+{
+    const double BEN_ENTRO_L_ATTESA = 0.03;
+    // Down arrow (CSI), PgDn (CSI with a parameter), F2 (SS3), Alt+x.
+    for (const char* resto : {"[B", "[6~", "OQ", "x"}) {
+        SCOPED_TRACE(resto);
+        bool provato = false;
+        for (int prova = 0; prova < 20 && !provato; ++prova) {
+            ASSERT_TRUE(attendiInattivo(t));
+            const size_t giaVisto = t.visto.size();
+            const long risvegli = consumo(t.pid).risvegli;
+            const double inviato = adesso();
+            invia(t, "\x1b");
+            while (!(consumo(t.pid).risvegli > risvegli && nonLetti(t) == 0 &&
+                     statoDelProcesso(t.pid) == 'S') &&
+                   adesso() - inviato < BEN_ENTRO_L_ATTESA) {
+            }
+            invia(t, resto);
+            provato = adesso() - inviato < BEN_ENTRO_L_ATTESA;
+            ASSERT_TRUE(attendiInattivo(t));
+            if (provato) {
+                EXPECT_EQ(t.visto.substr(giaVisto), menuSulTerminale(0));
+            }
+        }
+        if (!provato)
+            std::printf("%s: this machine never sent the rest in time; not judged\n", resto);
+    }
+    esceERestituisce(t, prima);
 }
 
 TEST_F(TerminaleTest, aTerminalThatGoesAwayEndsTheProgram)
@@ -218,12 +246,6 @@ TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
     chiudi(t);
 }
 
-// One menu screen as the terminal receives it: the clear, the header and the menu.
-std::string menuSulTerminale(unsigned presenti)
-{
-    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU);
-}
-
 TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
 {
     termios durante{};
@@ -237,7 +259,8 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
     invia(t, "\x1c");
     ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
-    EXPECT_FALSE(attendiTesto(t, PROMPT, 4, 0.3));
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(occorrenze(t.visto, PROMPT), 3u);
     EXPECT_EQ(dopoPrompt(1), menuSulTerminale(0) + menuSulTerminale(0));
 
     // In a field neither is echoed nor kept, nor ends the entry.
@@ -269,17 +292,16 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
         if (!daPrima)
             nonBloccante(t.slave, true);
-        long tick = tickUsati(t.pid);
-        usleep(2000000);
+        // Taking "no data yet" for the end would end it; for a key, spin.
+        attesaSenzaCosto(t);
         ASSERT_EQ(waitpid(t.pid, nullptr, WNOHANG), 0) << "the program took no data for the end";
-        EXPECT_LE(tickUsati(t.pid) - tick, 1) << "waiting must cost no CPU";
 
         // Far more screens than the terminal holds, while nobody reads them.
         const unsigned tasti = 300;
         size_t giaVisto = t.visto.size();
         invia(t, std::string(tasti, 'x'));
-        usleep(1000000);
-        ASSERT_TRUE(attendiTesto(t, PROMPT, tasti + 1, 30)) << "screens were lost";
+        ASSERT_TRUE(attendiBloccatoInScrittura(t)) << "the program never waited on the terminal";
+        ASSERT_TRUE(attendiTesto(t, PROMPT, tasti + 1, 60)) << "screens were lost";
         std::string attesi;
         for (unsigned i = 0; i < tasti; ++i)
             attesi += menuSulTerminale(0);
@@ -314,7 +336,8 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
     ridimensiona(t, 24, 80);
     ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
-    EXPECT_FALSE(attendiTesto(t, PROMPT, 4, 0.3)) << "one redraw per resize";
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(occorrenze(t.visto, PROMPT), 3u) << "one redraw per resize";
     const std::string ridisegno = COLORI + menuSulTerminale(0);
     EXPECT_EQ(t.visto.substr(primo), ridisegno + ridisegno);
 
