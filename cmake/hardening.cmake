@@ -13,11 +13,27 @@ if(RUBRICA_SANITIZE OR RUBRICA_FUZZ)
   return()
 endif()
 
+# The probes below run quietly: a newcomer reads "Performing Test ... -
+# Failed" as an error, when it only means that this toolchain goes without
+# that option. One line at the end says what was taken.
+set(CMAKE_REQUIRED_QUIET ON)
+set_property(GLOBAL PROPERTY rubrica_prese "")
+
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 # Adds each compiler option that the compiler takes, each tried beside those
 # taken before it (-Werror=format-security means nothing without -Wformat).
+function(rubrica_di_le_prese)
+  get_property(prese GLOBAL PROPERTY rubrica_prese)
+  if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+    list(PREPEND prese PIE)
+  endif()
+  list(JOIN prese " " prese)
+  string(REPLACE "LINKER:" "-Wl," prese "${prese}")
+  message(STATUS "Hardening: ${prese}")
+endfunction()
+
 function(rubrica_opzioni_compilatore)
   foreach(opzione IN LISTS ARGN)
     string(MAKE_C_IDENTIFIER "RUBRICA_CC${opzione}" esito)
@@ -25,6 +41,7 @@ function(rubrica_opzioni_compilatore)
     if(${esito})
       add_compile_options(${opzione})
       string(APPEND CMAKE_REQUIRED_FLAGS " ${opzione}")
+      set_property(GLOBAL APPEND PROPERTY rubrica_prese ${opzione})
     endif()
   endforeach()
 endfunction()
@@ -36,6 +53,7 @@ function(rubrica_opzioni_linker)
     check_linker_flag(CXX "${opzione}" ${esito})
     if(${esito})
       add_link_options("${opzione}")
+      set_property(GLOBAL APPEND PROPERTY rubrica_prese "${opzione}")
     endif()
   endforeach()
 endfunction()
@@ -45,6 +63,7 @@ if(MSVC)
   # guard is not.
   rubrica_opzioni_compilatore(/GS /guard:cf)
   rubrica_opzioni_linker(/guard:cf /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA)
+  rubrica_di_le_prese()
   return()
 endif()
 
@@ -86,14 +105,18 @@ if(NOT WIN32)
   endif()
   add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
                       "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${rubrica_fortify}>")
+  set_property(GLOBAL APPEND PROPERTY rubrica_prese -D_FORTIFY_SOURCE=${rubrica_fortify})
 endif()
 
 # ELF: relocations read-only, and every symbol bound at start so they stay so.
 # PE: ASLR (high-entropy on 64 bit) and DEP, which mingw-w64's linker gives by
-# default but says here, and no link time in the header, so builds repeat.
+# default but says here.
 rubrica_opzioni_linker(LINKER:-z,relro LINKER:-z,now
-                       LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va
-                       LINKER:--no-insert-timestamp)
+                       LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va)
+rubrica_di_le_prese()
+
+# No link time in a PE header, so builds repeat.
+rubrica_opzioni_linker(LINKER:--no-insert-timestamp)
 
 # The build's own paths stay out of whatever the compiler records (debug
 # information, file names), so two checkouts build the same bytes.

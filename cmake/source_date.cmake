@@ -85,4 +85,14 @@ function(rubrica_source_date_epoch uscita origine)
 endfunction()
 
 rubrica_source_date_epoch(RUBRICA_SOURCE_DATE_EPOCH origine_data)
-message(STATUS "Files are dated ${RUBRICA_SOURCE_DATE_EPOCH}, from ${origine_data}")
+# string(TIMESTAMP) reads SOURCE_DATE_EPOCH in place of the clock: the one way
+# CMake has to write a given time as a date.
+set(data_da_ambiente "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${RUBRICA_SOURCE_DATE_EPOCH})
+string(TIMESTAMP data_leggibile "%Y-%m-%d %H:%M:%S UTC" UTC)
+if(origine_data STREQUAL "the environment")
+  set(ENV{SOURCE_DATE_EPOCH} "${data_da_ambiente}")
+else()
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
+message(STATUS "Files are dated ${RUBRICA_SOURCE_DATE_EPOCH} (${data_leggibile}), from ${origine_data}")

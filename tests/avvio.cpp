@@ -440,7 +440,7 @@ Consumo consumo(pid_t pid)
 
 void attesaSenzaCosto(Terminale& t, double secondi)
 {
-    ASSERT_TRUE(attendiInattivo(t)) << "the program never settled to wait for a key";
+    ASSERT_TRUE(attendiInattivo(t, 30)) << "the program never slept waiting for a key: a busy wait?";
     Consumo prima = consumo(programma(t));
     std::this_thread::sleep_for(std::chrono::duration<double>(secondi));
     Consumo dopo = consumo(programma(t));

@@ -76,6 +76,7 @@ deb_test() {
   runs_from "$work/root/usr/bin/rubrica"
 
   hardened "$work/root/usr/bin/rubrica"
+  control_flow_protected "$work/root/usr/bin/rubrica" "$arch"
 
   # At its most pedantic, lintian has nothing at all to say.
   report=$(lintian -I --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
@@ -96,6 +97,27 @@ hardened() {
     grep -q "^ $line: yes" <<<"$report" || fail "hardening-check: $(grep "$line" <<<"$report")"
   done
   echo "ok - hardening-check: PIE, stack protector, fortify, relro, immediate binding"
+}
+
+# Control-flow protection, seen in the instructions themselves, since
+# hardening-check cannot tell (see above): on amd64 an endbr64 at each place an
+# indirect branch may land, on arm64 return addresses signed and checked
+# (paciasp, autiasp) and branch targets marked (bti). The C library's start
+# files bring two endbr64 at most and no paciasp; the program's own code
+# more than ten of each.
+control_flow_protected() {
+  local program=$1 arch=$2 objdump instruction count
+  case $arch in
+    amd64) objdump=objdump; set -- endbr64 ;;
+    arm64) objdump=aarch64-linux-gnu-objdump; set -- paciasp autiasp 'bti[[:space:]]' ;;
+    *) echo "skip - control-flow instructions: nothing known for $arch"; return ;;
+  esac
+  command -v "$objdump" >/dev/null || fail "$objdump is missing"
+  for instruction in "$@"; do
+    count=$("$objdump" -d "$program" | grep -cE "[[:space:]]$instruction" || true)
+    ((count >= 10)) || fail "only $count $instruction in the program: no control-flow protection"
+  done
+  echo "ok - control-flow protection in the instructions: $* ($arch)"
 }
 
 # A Windows program's header: ASLR, DEP, and high-entropy ASLR on 64 bit;

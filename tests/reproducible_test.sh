@@ -108,6 +108,26 @@ done
   fail "the source tarball does not unpack into one folder rubrica-1.0.0"
 echo "ok - dist/ holds both .debs, both zips and the source tarball, as SHA256SUMS says"
 
+# The tarball names the commit it was made from, in a file and in its header.
+head_commit=$(git -C "$source_dir" rev-parse HEAD)
+[ "$(tar -xzOf "$work/out-a/rubrica-1.0.0.tar.gz" rubrica-1.0.0/cmake/source-commit)" = "$head_commit" ] ||
+  fail "the tarball's cmake/source-commit does not name $head_commit"
+[ "$(zcat "$work/out-a/rubrica-1.0.0.tar.gz" | git get-tar-commit-id)" = "$head_commit" ] ||
+  fail "git get-tar-commit-id does not find $head_commit in the tarball"
+echo "ok - the tarball names its commit, $head_commit"
+
+# Checking a download the way README says: the rebuilt file under its release
+# name beside SHA256SUMS, checked by sha256sum; a file changed by one byte fails.
+mkdir "$work/verify"
+cp "$work/out-a/SHA256SUMS" "$work/out-b/rubrica_1.0.0_amd64.deb" "$work/verify/"
+(cd "$work/verify" && sha256sum --ignore-missing -c SHA256SUMS >/dev/null) ||
+  fail "sha256sum --ignore-missing -c does not accept the rebuilt .deb"
+printf 'x' >>"$work/verify/rubrica_1.0.0_amd64.deb"
+if (cd "$work/verify" && sha256sum --ignore-missing -c SHA256SUMS >/dev/null 2>&1); then
+  fail "sha256sum --ignore-missing -c accepts a changed .deb"
+fi
+echo "ok - sha256sum --ignore-missing -c SHA256SUMS accepts the rebuilt .deb and refuses a changed one"
+
 # With no SOURCE_DATE_EPOCH the files carry the time of the last commit; one
 # given by the caller wins, even when given only to cpack.
 deb=rubrica_1.0.0_amd64.deb
@@ -127,9 +147,21 @@ echo "ok - a SOURCE_DATE_EPOCH given by the caller is honoured"
 copy_files "$work/plain" ""   # tracked files only
 changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source_dir/packaging/debian/changelog" | head -1)" +%s)
 dated=$(cmake -S "$work/plain" -B "$work/plain/build" -DRUBRICA_TESTS=OFF | grep -F 'Files are dated')
-[[ $dated == *"dated $changelog_time, from the Debian changelog" ]] ||
+[[ $dated == *"dated $changelog_time ("*"), from the Debian changelog" ]] ||
   fail "a copy without git says: $dated (the changelog's time is $changelog_time)"
 echo "ok - a copy without git is dated by the Debian changelog ($changelog_time)"
+
+# SOURCE_DATE_EPOCH given at configure time only dates what that build makes,
+# packaged later without it.
+dated=$(SOURCE_DATE_EPOCH=1234567890 cmake -S "$work/plain" -B "$work/plain/build-given" \
+  -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF | grep -F 'Files are dated')
+[[ $dated == *"dated 1234567890 (2009-02-13 23:31:30 UTC), from the environment" ]] ||
+  fail "configured with SOURCE_DATE_EPOCH=1234567890, it says: $dated"
+cmake --build "$work/plain/build-given" -j"$(nproc)" --target rubrica >/dev/null
+(cd "$work/plain/build-given" && TZ=UTC cpack -G DEB -B "$work/given-at-configure" >/dev/null 2>&1)
+[ "$(member_time "$work/given-at-configure/$deb" | tr -s ' ')" = "Feb 13 23:31 2009" ] ||
+  fail "SOURCE_DATE_EPOCH=1234567890 at configure time gave members dated $(member_time "$work/given-at-configure/$deb")"
+echo "ok - a SOURCE_DATE_EPOCH given at configure time dates the package"
 
 # The release builds from its tarball, where there is no git history: a build
 # straight from the checkout must give the same .deb.

@@ -64,6 +64,8 @@ struct Caso {
     std::vector<int> tasti;
 };
 
+void PrintTo(const Caso& caso, std::ostream* os) { *os << caso.nome; }
+
 class DecodificaTest : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(DecodificaTest, readsOneKeyPerKeyPressed)
