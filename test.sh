@@ -5,8 +5,13 @@
 # fuzzer for a minute (FUZZ_SECONDS), a Release build whose suite also runs the
 # 64-bit Windows build under Wine and checks the install, the .deb and the
 # Windows zips, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+#
+# What the suite needs is installed first where it is missing (see
+# tools/needs.sh); where it cannot be, the parts that need it are skipped.
 set -euo pipefail
 cd "$(dirname "$0")"
+. tools/needs.sh
+needs_setup test
 jobs=$(nproc)
 
 configure_and_build() {

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# README's two commands as a newcomer meets them:
+#   setup_test.sh run SOURCE_DIR PROGRAM   ./run.sh in a fresh copy, keys piped in: its
+#                                          standard output is the program's, byte for byte,
+#                                          and what it says goes to standard error
+#   setup_test.sh missing SOURCE_DIR       with cmake nowhere on PATH and no apt-get,
+#                                          run.sh and test.sh name what is missing and how
+#                                          to install it, and fail
+set -euo pipefail
+mode=$1
+source_dir=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The files a clone holds: what git tracks, plus what is new and not ignored.
+copy_sources() {
+  mkdir -p "$1"
+  if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$1")
+  else
+    (cd "$source_dir" && tar --exclude=./build -cf - .) | tar -xf - -C "$1"
+  fi
+}
+
+keys=$'aRossi\rMario\r3331234567\r v e'
+
+run_test() {
+  local program=$1
+  copy_sources "$work/src"
+  printf '%s' "$keys" | "$program" >"$work/expected" 2>/dev/null || true
+
+  local status=0
+  printf '%s' "$keys" | "$work/src/run.sh" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" = 1 ] || fail "run.sh ended with status $status, not the program's 1; it said: $(cat "$work/err")"
+  cmp -s "$work/expected" "$work/out" || fail "run.sh's standard output is not the program's: $(cmp "$work/expected" "$work/out")"
+  grep -q '^rubrica: building the program' "$work/err" || fail "run.sh did not say it builds: $(cat "$work/err")"
+  grep -q 'Linking CXX executable rubrica' "$work/err" || fail "run.sh showed no progress: $(cat "$work/err")"
+  echo "ok - first run: builds, saying so on standard error; standard output is the program's ($(wc -c <"$work/out") bytes)"
+
+  status=0
+  printf '%s' "$keys" | "$work/src/run.sh" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" = 1 ] && cmp -s "$work/expected" "$work/out" || fail "the second run differs"
+  [ ! -s "$work/err" ] || fail "the second run says: $(cat "$work/err")"
+  echo "ok - second run: nothing to build, nothing said, the same output"
+}
+
+missing_test() {
+  # A PATH of everything the scripts use but cmake and apt-get.
+  local bin=$work/bin tool script status
+  mkdir -p "$bin"
+  for tool in bash env dirname id sed grep ls mkdir cat tail head nproc g++ c++ make; do
+    command -v "$tool" >/dev/null 2>&1 && [ -x "$(command -v "$tool")" ] && ln -s "$(command -v "$tool")" "$bin/$tool"
+  done
+  [ ! -e "$bin/cmake" ] && [ ! -e "$bin/apt-get" ] || fail "the PATH still holds cmake or apt-get"
+  copy_sources "$work/src"
+  for script in run.sh test.sh; do
+    status=0
+    PATH=$bin "$bin/bash" "$work/src/$script" </dev/null >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" != 0 ] || fail "$script succeeded without cmake"
+    [ ! -s "$work/out" ] || fail "$script wrote on standard output: $(cat "$work/out")"
+    grep -q 'missing: .*cmake' "$work/err" || fail "$script did not name cmake: $(cat "$work/err")"
+    for manager in 'apt-get install cmake' 'dnf install cmake' 'pacman -S cmake' 'zypper install cmake' 'brew install cmake'; do
+      grep -qF "$manager" "$work/err" || fail "$script did not give '$manager': $(cat "$work/err")"
+    done
+    [ ! -d "$work/src/build" ] || fail "$script started a build"
+    echo "ok - $script without cmake or apt-get names cmake and how to install it, and exits with $status"
+  done
+}
+
+"${mode}_test" "${@:3}"

@@ -1,0 +1,135 @@
+# What building and testing rubrica need, and installing what is missing.
+# Sourced by run.sh (what building needs) and test.sh (everything the suite
+# uses); the one list of the project's tools. Every message goes to standard
+# error: run.sh's standard output carries the program alone.
+#
+#   needs_setup build   cmake 3.19 or later, a C++17 compiler, make
+#   needs_setup test    the above, GoogleTest, and every tool of the suite
+#
+# On a Debian-family system (apt-get) what is missing is installed: directly
+# as root, else through sudo after saying so. Elsewhere the tools that must be
+# there are named with the install command of the common package managers,
+# and the set-up fails; tools the suite can do without are only named, and
+# test.sh skips the parts that need them.
+
+say() { printf '%s\n' "$*" >&2; }
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# cmake, if at hand, is 3.19 or later.
+cmake_recent() {
+  local version major minor
+  version=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+  [ -n "$version" ] || return 1
+  read -r major minor <<<"$version"
+  ((major > 3 || (major == 3 && minor >= 19)))
+}
+
+# Each line of the lists below: the Debian package, then a test that is true
+# when what it brings is here. A line is added only if its test fails.
+needs_build_list() {
+  cmake_recent || echo cmake
+  have g++ || have clang++ || have c++ || echo g++
+  have make || echo make
+}
+
+needs_test_list() {
+  needs_build_list
+  [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] || echo libgtest-dev
+  have git || echo git
+  have clang++ || echo clang
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || echo libclang-rt-dev
+  have x86_64-w64-mingw32-g++ || echo g++-mingw-w64-x86-64
+  have i686-w64-mingw32-g++ || echo g++-mingw-w64-i686
+  have wine64 || [ -x /usr/lib/wine/wine64 ] || echo wine64
+  have strace || echo strace
+  have tmux || echo tmux
+  [ -x /usr/bin/time ] || echo time
+  # Installing and packaging: the .deb and its judge, the manual pages, the zips.
+  have dpkg-shlibdeps || echo dpkg-dev
+  have lintian || echo lintian
+  have groff || echo groff
+  have file || echo file
+  have unzip || echo unzip
+  # What ships can be trusted: the analysers, the hardening check.
+  have clang-tidy || echo clang-tidy
+  have cppcheck || echo cppcheck
+  have hardening-check || echo devscripts
+  # 64-bit ARM Linux: the cross compiler, qemu-user to run its programs, and
+  # the arm64 C and C++ libraries, through which dpkg-shlibdeps works out the
+  # arm64 package's dependencies (Debian's multiarch).
+  have aarch64-linux-gnu-g++ || echo g++-aarch64-linux-gnu
+  have qemu-aarch64 || echo qemu-user
+  if have dpkg-query && ! dpkg-query -W libc6:arm64 libstdc++6:arm64 >/dev/null 2>&1; then
+    echo libc6:arm64
+    echo libstdc++6:arm64
+  fi
+}
+
+# How to install the build's tools elsewhere, for the message that names them.
+needs_elsewhere() {
+  local gtest=$1
+  say "  Debian, Ubuntu:     sudo apt-get install cmake g++ make${gtest:+ libgtest-dev}"
+  say "  Fedora:             sudo dnf install cmake gcc-c++ make${gtest:+ gtest-devel}"
+  say "  Arch:               sudo pacman -S cmake gcc make${gtest:+ gtest}"
+  say "  openSUSE:           sudo zypper install cmake gcc-c++ make${gtest:+ gtest}"
+  say "  macOS (Homebrew):   xcode-select --install; brew install cmake${gtest:+ googletest}"
+}
+
+# Runs a command as root: directly when we are, else through sudo; says which
+# first. False when neither can be done.
+as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    say "rubrica: running: $*"
+    "$@"
+  elif have sudo; then
+    say "rubrica: running: sudo $*"
+    sudo "$@"
+  else
+    return 1
+  fi
+}
+
+needs_apt_install() {
+  local packages=("$@") foreign=()
+  # The arm64 libraries need the architecture known to dpkg first.
+  local package
+  for package in "${packages[@]}"; do
+    [[ $package == *:arm64 ]] && foreign=(arm64)
+  done
+  if [ ${#foreign[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    as_root dpkg --add-architecture arm64 || return 1
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2 || return 1
+  # devscripts for hardening-check alone, without the many tools it recommends.
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${packages[@]}" >&2 || return 1
+}
+
+needs_setup() {
+  local what=$1 missing=() essential=() package
+  mapfile -t missing < <("needs_${what}_list")
+  [ ${#missing[@]} -gt 0 ] || return 0
+  if have apt-get && needs_apt_install "${missing[@]}"; then
+    mapfile -t missing < <("needs_${what}_list")
+    [ ${#missing[@]} -gt 0 ] || return 0
+  fi
+  # What could not be installed: the build's tools are a must, the rest of the
+  # suite's are skipped by test.sh.
+  for package in "${missing[@]}"; do
+    case $package in
+      cmake | g++ | make | libgtest-dev) essential+=("$package") ;;
+    esac
+  done
+  if [ ${#essential[@]} -gt 0 ]; then
+    say "rubrica: missing: ${essential[*]}; building needs cmake 3.19 or later, a C++17 compiler" \
+      "and make$([ "$what" = test ] && echo ', the tests GoogleTest')"
+    if have apt-get; then
+      say "  install them as root: apt-get install ${essential[*]}"
+    else
+      say "  install them with your system's package manager, for example:"
+      needs_elsewhere "$([ "$what" = test ] && echo yes)"
+    fi
+    return 1
+  fi
+  say "rubrica: not installed, the parts of the suite that need them are skipped: ${missing[*]}"
+}
