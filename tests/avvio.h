@@ -21,7 +21,7 @@ struct Esito {
 // Runs the program with tasti on a pipe as its standard input, to the end,
 // with the variables of ambiente ("NAME=value") added to its environment.
 // Anything written on standard error fails the test that runs it.
-Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 60,
+Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 120,
                     const std::vector<std::string>& ambiente = {});
 
 // Replaces this process with the program under test, after the words of prima

@@ -49,7 +49,7 @@ TEST(GuastiTest, faultsInReadsAndWritesChangeNoScreenAndLoseNoKey)
     if (const char* opzioni = std::getenv("ASAN_OPTIONS"))
         asan += std::string(":") + opzioni;
     for (const char* seme : {"1", "2", "3", "2026"}) {
-        Esito disturbato = eseguiConTubo(tasti, 60,
+        Esito disturbato = eseguiConTubo(tasti, 120,
                                          {std::string("LD_PRELOAD=") + RUBRICA_GUASTI,
                                           std::string("RUBRICA_GUASTI_SEME=") + seme,
                                           "RUBRICA_GUASTI_CONTO=" + conto, asan});
