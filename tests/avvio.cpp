@@ -121,6 +121,32 @@ std::vector<std::string> schermi(const std::string& uscita)
     return pezzi;
 }
 
+namespace {
+
+// RUBRICA_RIGHE=CRLF: the program under test is a Windows build, which ends
+// its lines as Windows does. Its output is then the POSIX program's once the
+// CR before each LF is taken out, and every LF must have one.
+bool righeWindows()
+{
+    const char* righe = std::getenv("RUBRICA_RIGHE");
+    return righe != nullptr && std::string(righe) == "CRLF";
+}
+
+std::string senzaCrPrimaDiLf(const std::string& uscita)
+{
+    std::string testo;
+    for (size_t i = 0; i < uscita.size(); ++i) {
+        if (uscita[i] == '\n' && (i == 0 || uscita[i - 1] != '\r'))
+            ADD_FAILURE() << "a line feed without CR at byte " << i;
+        if (uscita[i] == '\r' && i + 1 < uscita.size() && uscita[i + 1] == '\n')
+            continue;
+        testo += uscita[i];
+    }
+    return testo;
+}
+
+} // namespace
+
 Esito eseguiConTubo(const std::string& tasti, double limiteSecondi,
                     const std::vector<std::string>& ambiente)
 {
@@ -204,6 +230,8 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi,
     double fine = adesso();
     esito.durata = fine - inizio;
     esito.silenzio = fine - ultimoByte;
+    if (righeWindows())
+        esito.uscita = senzaCrPrimaDiLf(esito.uscita);
     // The program writes nothing on standard error: anything there is a
     // sanitizer's report (a leak, an overflow, undefined behaviour).
     if (!esito.errori.empty())

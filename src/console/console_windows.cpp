@@ -1,6 +1,9 @@
 // The console layer for the Windows console: _getch for keys, the console API
 // for clearing and colours. Output that goes to no console (a file, a pipe)
-// gets a form feed where the screen is cleared, as on POSIX.
+// gets a form feed where the screen is cleared, as on POSIX, with the
+// platform's CR LF line ends. Input that comes from no console (a pipe, a
+// file) is read as bytes and decoded as a terminal's, as on POSIX, so that a
+// session can be scripted: `type keys.txt | rubrica.exe`.
 #include "console.h"
 #include "tasti.h"
 
@@ -86,8 +89,6 @@ void chiudiConsole()
 // written, during the farewell.
 void ctrlCComeTasto()
 {
-    tastiera = GetStdHandle(STD_INPUT_HANDLE);
-    tastieraConsole = GetConsoleMode(tastiera, &modoTastieraOriginale) != 0;
     if (tastieraConsole)
         SetConsoleMode(tastiera, modoTastieraOriginale & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
 }
@@ -109,6 +110,42 @@ int leggiCodice(void*, int)
     return (codice < 0 || codice == 0xFFFF) ? FINE_INGRESSO : codice;
 }
 
+unsigned char ingresso[256];
+DWORD ingressoInizio = 0, ingressoFine = 0;
+int sospeso = NESSUN_BYTE;
+
+// Whether a byte can be read from a pipe within attesaMs. Windows has no wait
+// on an anonymous pipe, so it is looked at every millisecond; this happens
+// only for the rest of an escape sequence, a few tens of milliseconds at
+// most. A file, or a pipe whose writer is gone, says so at the read itself.
+bool arrivaEntro(int attesaMs)
+{
+    for (int passati = 0;; ++passati) {
+        DWORD pronti = 0;
+        if (!PeekNamedPipe(tastiera, nullptr, 0, nullptr, &pronti, nullptr) || pronti > 0)
+            return true;
+        if (passati >= attesaMs)
+            return false;
+        Sleep(1);
+    }
+}
+
+// Bytes from a pipe or a file, as the terminal decoder reads them; the end of
+// the input, or a read that fails, is the end.
+int leggiByte(void*, int attesaMs)
+{
+    if (ingressoInizio == ingressoFine) {
+        if (attesaMs >= 0 && !arrivaEntro(attesaMs))
+            return NESSUN_BYTE;
+        DWORD letti = 0;
+        if (!ReadFile(tastiera, ingresso, sizeof ingresso, &letti, nullptr) || letti == 0)
+            return FINE_INGRESSO;
+        ingressoInizio = 0;
+        ingressoFine = letti;
+    }
+    return ingresso[ingressoInizio++];
+}
+
 } // namespace
 
 void apriConsole()
@@ -119,6 +156,8 @@ void apriConsole()
     // Without a buffer of its own stdout still works, only in more writes.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     schermo = GetStdHandle(STD_OUTPUT_HANDLE);
+    tastiera = GetStdHandle(STD_INPUT_HANDLE);
+    tastieraConsole = GetConsoleMode(tastiera, &modoTastieraOriginale) != 0;
     // The console is changed only where its undoing at exit is registered:
     // without it, the program runs as it does on pipes.
     if (std::atexit(chiudiConsole) != 0)
@@ -156,7 +195,8 @@ void pulisciSchermo()
 int leggiTasto()
 {
     inviaUscita();
-    int tasto = decodificaCodiceConsole(leggiCodice, nullptr);
+    int tasto = tastieraConsole ? decodificaCodiceConsole(leggiCodice, nullptr)
+                                : decodificaTasto(leggiByte, nullptr, sospeso);
     if (tasto == FINE_INGRESSO)
         std::exit(1);
     return tasto;
