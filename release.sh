@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every file a release ships into dist/: the source tarball, the .debs
-# for amd64 and arm64, the Windows zips for 64 and 32 bit, and SHA256SUMS over
-# them all. Everything is built from the tarball itself, unpacked apart, so the
+# for amd64 and arm64, the Windows zips and installers (MSI) for 64 and 32
+# bit, and SHA256SUMS over them all. Everything is built from the tarball itself, unpacked apart, so the
 # packages are what its source builds, whatever else the checkout holds; and
 # the same commit gives the same SHA256SUMS wherever it is built.
 #
@@ -21,6 +21,9 @@ need dpkg-shlibdeps dpkg-dev
 need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
 need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 need i686-w64-mingw32-g++ g++-mingw-w64-i686
+need wixl wixl
+need msibuild msitools
+need faketime faketime
 for package in libc6:arm64 libstdc++6:arm64; do
   dpkg-query -W "$package" >/dev/null 2>&1 ||
     missing+=("$package (dpkg --add-architecture arm64, then apt-get install $package)")
@@ -64,8 +67,11 @@ package amd64 DEB
 package arm64 DEB -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 package win-x86_64 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 package win-i686 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-cp "$work/build/packages"/*.deb "$work/build/packages"/*.zip dist/
+for dir in win-x86_64 win-i686; do
+  cmake --build "$work/build/$dir" --target msi >/dev/null
+done
+cp "$work/build/packages"/*.deb "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
 
-(cd dist && sha256sum -- *.deb *.zip "$name.tar.gz" | sort -k2 >SHA256SUMS)
+(cd dist && sha256sum -- *.deb *.zip *.msi "$name.tar.gz" | sort -k2 >SHA256SUMS)
 echo "== dist/SHA256SUMS"
 cat dist/SHA256SUMS

@@ -50,6 +50,11 @@ needs_test_list() {
   have groff || echo groff
   have file || echo file
   have unzip || echo unzip
+  # The Windows installers: wixl builds them, msitools reads and stamps
+  # them, faketime gives wixl the source's time.
+  have wixl || echo wixl
+  have msibuild || echo msitools
+  have faketime || echo faketime
   # What ships can be trusted: the analysers, the hardening check.
   have clang-tidy || echo clang-tidy
   have cppcheck || echo cppcheck

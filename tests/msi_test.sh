@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The Windows installers, installed and removed for real under Wine:
+#   msi_test.sh WINE64 WIN_BUILD_DIR...
+# For each mingw-w64 build directory: its MSI is made, installed silently
+# into a fresh prefix, checked (the files, the zip's rubrica.exe byte for
+# byte, the Start-menu shortcut, the entry in Apps & features), the 64-bit
+# program is run through the Wine console test, and the MSI is removed
+# again, leaving nothing behind.
+set -euo pipefail
+wine=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+wineserver=$(dirname "$wine")/wineserver
+work=$(mktemp -d)
+# Wine's desktop integration stays out: it would write menu entries for the
+# shortcut into this machine's own desktop.
+export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+cleanup() {
+  [ -z "${WINEPREFIX:-}" ] || "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The key of the uninstall entry for a product code, and its values.
+uninstall_entry() {
+  awk -v code="$1" '
+    index($0, "\\\\Uninstall\\\\" code "]") { inside = 1; next }
+    inside && /^\[/ { exit }
+    inside { print }' "$WINEPREFIX/system.reg"
+}
+
+for dir in "$@"; do
+  msi=$(cd "$dir" && cmake --build . --target msi >/dev/null && ls "$PWD"/rubrica-*-win*.msi)
+  name=$(basename "$msi" .msi)
+  case $name in
+    *-win64) program_files="Program Files" ;;
+    *-win32) program_files="Program Files (x86)" ;; # a 32-bit program on 64-bit Windows
+    *) fail "what is $name?" ;;
+  esac
+  (cd "$dir" && cpack -G ZIP -B "$work/zip" >/dev/null)
+  unzip -q -o "$work/zip/$name.zip" -d "$work/zip"
+
+  export WINEPREFIX=$work/prefix-$name
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  "$wine" msiexec /i "$msi" /qn || fail "msiexec /i $name.msi ended with $?"
+  "$wineserver" -w
+  installed=$WINEPREFIX/drive_c/$program_files/rubrica
+  for file in rubrica.exe README.md LICENSE.txt; do
+    [ -f "$installed/$file" ] || fail "$name.msi did not install $program_files/rubrica/$file"
+  done
+  cmp -s "$installed/rubrica.exe" "$work/zip/$name/rubrica.exe" ||
+    fail "the installed rubrica.exe is not the zip's"
+  echo "ok - $name.msi installs rubrica.exe (the zip's, byte for byte), README and licence in $program_files\\rubrica"
+
+  # The common Start menu on Windows; Wine's msiexec puts a per-machine
+  # shortcut in the user's.
+  shortcut=$(find "$WINEPREFIX/drive_c/ProgramData" "$WINEPREFIX/drive_c/users" \
+               -path '*Start Menu/Programs/rubrica.lnk' | head -1)
+  [ -n "$shortcut" ] || fail "no Start-menu shortcut"
+  grep -aq 'rubrica\.exe' "$shortcut" || fail "the shortcut does not open rubrica.exe"
+  echo "ok - a Start-menu shortcut to rubrica.exe"
+
+  code=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductCode" { print $2 }')
+  entry=$(uninstall_entry "$code")
+  for value in '"DisplayName"="rubrica"' '"DisplayVersion"="1.0.0"' '"Publisher"="the rubrica authors"'; do
+    grep -qxF "$value" <<<"$entry" || fail "the uninstall entry $code lacks $value: $entry"
+  done
+  # A major upgrade: any earlier version of the same upgrade code is found and removed.
+  upgrade=$(msiinfo export "$msi" Upgrade | tr -d '\r')
+  grep -qE $'^\\{[0-9A-F-]+\\}\t\t1\\.0\\.0\t\t1\t\tWIX_UPGRADE_DETECTED$' <<<"$upgrade" ||
+    fail "no upgrade of earlier versions: $upgrade"
+  echo "ok - Apps & features lists rubrica 1.0.0 by the rubrica authors ($code), with an upgrade code"
+
+  if [ "$name" = "${name%-win32}" ]; then
+    (unset WINEPREFIX; bash "$here/wine_test.sh" "$installed/rubrica.exe" "$wine") ||
+      fail "the installed program failed the Wine console test"
+    echo "ok - the installed program passes the Wine console test"
+  fi
+
+  "$wine" msiexec /x "$msi" /qn || fail "msiexec /x $name.msi ended with $?"
+  "$wineserver" -w
+  [ ! -e "$installed" ] || fail "left behind: $(find "$installed")"
+  [ ! -e "$shortcut" ] || fail "left behind: the shortcut"
+  [ -z "$(uninstall_entry "$code")" ] || fail "left behind: the uninstall entry"
+  if grep -qi 'rubrica' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; then
+    fail "left behind in the registry: $(grep -i rubrica "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg")"
+  fi
+  echo "ok - msiexec /x removes every file, the shortcut and the entry"
+  "$wineserver" -k 2>/dev/null || true
+done
