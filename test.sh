@@ -21,9 +21,11 @@ configure_and_build() {
   cmake --build "$dir" -j"$jobs"
 }
 
+# RUBRICA_TESTS is said outright: run.sh configures build/release without the
+# tests, and a cache keeps what it was given. A build that finds no test fails.
 build_and_test() {
-  configure_and_build "$@"
-  (cd "$1" && ctest --output-on-failure -j"$jobs")
+  configure_and_build "$@" -DRUBRICA_TESTS=ON
+  (cd "$1" && ctest --output-on-failure --no-tests=error -j"$jobs")
 }
 
 windows_exe=
