@@ -38,8 +38,8 @@ for dir in "$@"; do
   msi=$(cd "$dir" && cmake --build . --target msi >/dev/null && ls "$PWD"/rubrica-*-win*.msi)
   name=$(basename "$msi" .msi)
   case $name in
-    *-win64) program_files="Program Files" ;;
-    *-win32) program_files="Program Files (x86)" ;; # a 32-bit program on 64-bit Windows
+    *-win64) program_files="Program Files" wixl_arch=x64 ;;
+    *-win32) program_files="Program Files (x86)" wixl_arch=x86 ;; # 32-bit on 64-bit Windows
     *) fail "what is $name?" ;;
   esac
   (cd "$dir" && cpack -G ZIP -B "$work/zip" >/dev/null)
@@ -75,6 +75,26 @@ for dir in "$@"; do
   grep -qE $'^\\{[0-9A-F-]+\\}\t\t1\\.0\\.0\t\t1\t\tWIX_UPGRADE_DETECTED$' <<<"$upgrade" ||
     fail "no upgrade of earlier versions: $upgrade"
   echo "ok - Apps & features lists rubrica 1.0.0 by the rubrica authors ($code), with an upgrade code"
+
+  # A later version replaces this one: the same MSI made again as 1.0.1, with
+  # a product code of its own and the same upgrade code.
+  later=$work/later-$name.msi
+  sed -e 's/Version="1\.0\.0"/Version="1.0.1"/' \
+      -e "s/Product Id=\"[^\"]*\"/Product Id=\"$(cat /proc/sys/kernel/random/uuid)\"/" \
+      "$dir/msi/rubrica.wxs" >"$work/later.wxs"
+  (cd "$dir/msi/stage" && wixl -a "$wixl_arch" -o "$later" "$work/later.wxs" 2>/dev/null)
+  later_code=$(msiinfo export "$later" Property | tr -d '\r' | awk '$1 == "ProductCode" { print $2 }')
+  "$wine" msiexec /i "$later" /qn || fail "msiexec /i of version 1.0.1 ended with $?"
+  "$wineserver" -w
+  [ -z "$(uninstall_entry "$code")" ] || fail "after the upgrade 1.0.0 is still listed"
+  grep -qxF '"DisplayVersion"="1.0.1"' <<<"$(uninstall_entry "$later_code")" ||
+    fail "after the upgrade 1.0.1 is not listed"
+  [ -f "$installed/rubrica.exe" ] || fail "after the upgrade rubrica.exe is gone"
+  echo "ok - installing 1.0.1 over it replaces it: one entry, version 1.0.1"
+  "$wine" msiexec /x "$later" /qn || fail "msiexec /x of version 1.0.1 ended with $?"
+  "$wineserver" -w
+  "$wine" msiexec /i "$msi" /qn || fail "msiexec /i $name.msi again ended with $?"
+  "$wineserver" -w
 
   if [ "$name" = "${name%-win32}" ]; then
     (unset WINEPREFIX; bash "$here/wine_test.sh" "$installed/rubrica.exe" "$wine") ||
