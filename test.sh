@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration with warnings as errors and runs every test:
 # the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
-# arm64 Linux build (its end-to-end tests run under qemu-user), the
+# arm64 and armhf Linux builds and the static programs for any Linux (their
+# end-to-end tests run under qemu-user), the
 # fuzzer for a minute (FUZZ_SECONDS), a Release build whose suite also runs the
 # 64-bit Windows build under Wine and checks the install, the .deb and the
 # Windows zips, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
@@ -42,14 +43,41 @@ for arch in i686 x86_64; do
   [ -f "build/win-$arch/rubrica.exe" ] && windows_builds+="${windows_builds:+;}$PWD/build/win-$arch"
 done
 
-# 64-bit ARM Linux, cross-built; the Release suite runs its end-to-end tests
-# under qemu-user and checks its .deb.
+# Other Linux architectures, cross-built: 64-bit ARM and 32-bit ARM (armhf),
+# whose end-to-end tests run under qemu-user and whose .debs are checked; and
+# the static programs for any Linux, one per architecture, whose tarballs are
+# checked in an empty root. The static 32-bit x86 program runs the end-to-end
+# tests too: these kernels may run no 32-bit program, so it goes through qemu.
 cross_builds=
-if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+static_builds=
+cross() {
+  local triplet=$1 qemu=$2
+  if command -v "$triplet-g++" >/dev/null && command -v "$qemu" >/dev/null; then
+    return 0
+  fi
+  echo "== no $triplet-g++ or $qemu: the $triplet builds are skipped"
+  return 1
+}
+if cross aarch64-linux-gnu qemu-aarch64; then
   configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-  cross_builds=$PWD/build/arm64
-else
-  echo "== no aarch64-linux-gnu-g++ or qemu-aarch64: the arm64 build is skipped"
+  cross_builds+="${cross_builds:+;}$PWD/build/arm64"
+fi
+if cross arm-linux-gnueabihf qemu-arm; then
+  configure_and_build build/armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+  cross_builds+="${cross_builds:+;}$PWD/build/armhf"
+fi
+static() {
+  local arch=$1 dir=build/static-$1
+  shift
+  configure_and_build "$dir" -DRUBRICA_STATIC=ON -DRUBRICA_TESTS=OFF "$@"
+  static_builds+="${static_builds:+;}$PWD/$dir"
+}
+static x86_64
+cross aarch64-linux-gnu qemu-aarch64 && static aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+cross arm-linux-gnueabihf qemu-arm && static armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+if cross i686-linux-gnu qemu-i386; then
+  static i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
+  cross_builds+="${cross_builds:+;}$PWD/build/static-i686"
 fi
 
 # The fuzzer over the whole program, for a bounded time, from the seed corpus.
@@ -64,6 +92,7 @@ else
 fi
 
 build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe" \
-  -DRUBRICA_WINDOWS_BUILDS="$windows_builds" -DRUBRICA_CROSS_BUILDS="$cross_builds"
+  -DRUBRICA_WINDOWS_BUILDS="$windows_builds" -DRUBRICA_CROSS_BUILDS="$cross_builds" \
+  -DRUBRICA_STATIC_BUILDS="$static_builds"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_SANITIZE=ON

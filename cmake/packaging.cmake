@@ -1,6 +1,6 @@
 # Installing and packaging: `cmake --install` lays the program out the way the
-# platform expects; CPack turns the same layout into a .deb on Debian and a
-# zip on Windows.
+# platform expects; CPack turns the same layout into a .deb on Debian, a zip
+# on Windows and, for a static build, a tarball that runs on any Linux.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -9,17 +9,28 @@ if(WIN32)
   install(FILES README.md DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
-  install(TARGETS rubrica RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A stripped install (cpack, cmake --install --strip) also drops the
   # compilers' version notes, which no one running the program needs.
-  if(CMAKE_OBJCOPY AND NOT APPLE)
-    install(CODE "
-      if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rubrica\"
-          COMMAND_ERROR_IS_FATAL ANY)
-      endif()")
-  endif()
+  function(installa_programma cartella)
+    install(TARGETS rubrica RUNTIME DESTINATION ${cartella})
+    if(CMAKE_OBJCOPY AND NOT APPLE)
+      install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${cartella}/rubrica\"
+            COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+    endif()
+  endfunction()
+endif()
+
+if(RUBRICA_STATIC AND NOT WIN32)
+  # A tarball for any Linux: one folder, the program, both manual pages (man
+  # -l reads them there), README and the licence side by side.
+  installa_programma(.)
+  install(FILES docs/rubrica.1 docs/rubrica.it.1 README.md LICENSE DESTINATION .)
+elseif(NOT WIN32)
+  installa_programma(${CMAKE_INSTALL_BINDIR})
 
   # Manual pages, and the Debian changelog, go in compressed, as man and
   # Debian expect: gzip -n keeps the name and time out, so builds repeat.
@@ -67,6 +78,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The name each Linux architecture goes by in file names: Debian's armhf for
+# 32-bit ARM with hardware floating point, the processor's own elsewhere.
+set(rubrica_arch_linux ${CMAKE_SYSTEM_PROCESSOR})
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL arm)
+  set(rubrica_arch_linux armhf)
+endif()
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -74,6 +92,9 @@ if(WIN32)
   else()
     set(CPACK_SYSTEM_NAME win32)
   endif()
+elseif(RUBRICA_STATIC)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${rubrica_arch_linux})
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)         # rubrica_1.0.0_amd64.deb

@@ -4,6 +4,8 @@
 #   packaging_test.sh deb BUILD_DIR [ARCH]     the .deb: fields, contents, hardening, lintian
 # A program for another architecture runs through RUBRICA_EMULATORE.
 #   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
+#   packaging_test.sh tgz STATIC_BUILD_DIR     the static tarball: contents, a program that
+#                                              needs no library, run in an empty root
 set -euo pipefail
 mode=$1
 shift
@@ -109,12 +111,12 @@ control_flow_protected() {
   local program=$1 arch=$2 objdump instruction count
   case $arch in
     amd64) objdump=objdump; set -- endbr64 ;;
-    arm64) objdump=aarch64-linux-gnu-objdump; set -- paciasp autiasp 'bti[[:space:]]' ;;
+    arm64) objdump=aarch64-linux-gnu-objdump; set -- paciasp autiasp bti ;;
     *) echo "skip - control-flow instructions: nothing known for $arch"; return ;;
   esac
   command -v "$objdump" >/dev/null || fail "$objdump is missing"
   for instruction in "$@"; do
-    count=$("$objdump" -d "$program" | grep -cE "[[:space:]]$instruction" || true)
+    count=$("$objdump" -d "$program" | grep -cE "[[:space:]]$instruction([[:space:]]|$)" || true)
     ((count >= 10)) || fail "only $count $instruction in the program: no control-flow protection"
   done
   echo "ok - control-flow protection in the instructions: $* ($arch)"
@@ -151,6 +153,63 @@ zip_test() {
     pe_hardened "$exe" "$([[ $zip == *win64.zip ]] && echo 64 || echo 32)"
     echo "ok - $(basename "$zip"): rubrica.exe ($(file -b "$exe" | cut -d, -f1)), README, licence"
   done
+}
+
+# The emulator that runs a program of each Linux architecture in a root that
+# holds nothing else: qemu-user's static build, which needs no library either.
+static_emulator() {
+  case $1 in
+    x86_64) echo "" ;;
+    aarch64) echo qemu-aarch64-static ;;
+    armhf) echo qemu-arm-static ;;
+    i686) echo qemu-i386-static ;;
+  esac
+}
+
+tgz_test() {
+  local build=$1 tarball name arch folder program emulator root output status=0
+  (cd "$build" && cpack -G TGZ -B "$work" >/dev/null)
+  tarball=$(ls "$work"/rubrica-*-linux-*.tar.gz)
+  name=$(basename "$tarball" .tar.gz)
+  arch=${name##*-linux-}
+  [ "$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)" = "$name" ] || fail "$name.tar.gz does not unpack into one folder $name"
+  tar -xzf "$tarball" -C "$work"
+  folder=$work/$name
+  has_files "$folder" rubrica rubrica.1 rubrica.it.1 README.md LICENSE
+  program=$folder/rubrica
+  file "$program" | grep -q ', stripped' || fail "the program is not stripped"
+  echo "ok - $name.tar.gz: one folder with the stripped program, both manual pages, README and LICENSE"
+
+  # No library at all: no interpreter, nothing needed. Loaded at a random
+  # address (static-pie) wherever the toolchain can, read-only relocations.
+  ! readelf -lW "$program" | grep -q 'Requesting program interpreter' || fail "the program asks for an interpreter"
+  ! readelf -dW "$program" | grep -q '(NEEDED)' || fail "the program needs $(readelf -dW "$program" | grep NEEDED)"
+  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
+  if [ "$arch" != armhf ]; then
+    readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "not static-pie: $(readelf -hW "$program" | grep Type:)"
+  fi
+  case $arch in
+    x86_64) control_flow_protected "$program" amd64 ;;
+    aarch64) control_flow_protected "$program" arm64 ;;
+  esac
+  echo "ok - static$([ "$arch" != armhf ] && echo '-pie'), needs no library, read-only relocations"
+
+  # Run where nothing else exists: a root holding the program alone (and,
+  # for another architecture, qemu-user's static build to run it).
+  root=$work/root
+  mkdir -p "$root"
+  cp "$program" "$root/rubrica"
+  emulator=$(static_emulator "$arch")
+  if [ -n "$emulator" ]; then
+    command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
+    cp "$(command -v "$emulator")" "$root/emulator"
+  fi
+  output=$(printf 'aRossi\nMario\n3331234567\n v e' |
+           chroot "$root" ${emulator:+/emulator} /rubrica) || status=$?
+  [ "$status" = 1 ] || fail "in an empty root the program ended with status $status, not 1"
+  grep -qF "$(printf '\tCognome : rossi\n\tNome : mario\n\tCellulare : 3331234567')" <<<"$output" ||
+    fail "in an empty root the program did not show the contact it was given"
+  echo "ok - runs in an empty root$([ -n "$emulator" ] && echo ", under $emulator with no -L")"
 }
 
 "${mode}_test" "$@"

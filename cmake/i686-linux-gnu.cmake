@@ -1,0 +1,6 @@
+# 32-bit x86 Linux (Debian's i386), with g++-i686-linux-gnu. Run under
+# qemu-i386 here: the kernels this is built on may run no 32-bit program.
+set(LINUX_TRIPLET i686-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(LINUX_QEMU qemu-i386)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
