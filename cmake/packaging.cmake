@@ -115,7 +115,49 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)          # Depends from what the binary links
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+  # The RPM for Fedora and openSUSE (cpack -G RPM), from the same layout:
+  # rubrica-1.0.0-1.x86_64.rpm. rpmbuild finds what it requires from the
+  # binary, and marks the licence (the copyright file) as %license.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/Productivity")
+  set(CPACK_RPM_PACKAGE_URL "https://example.org/rubrica")
+  set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+  set(CPACK_RPM_PACKAGE_AUTOPROV OFF)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DOCDIR}/copyright")
+  # The system's own directories belong to the system's packages.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+      /usr/share/man /usr/share/man/man1 /usr/share/man/it /usr/share/man/it/man1)
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  # RPM's summaries start with a capital, Debian's with a small letter.
+  set(CPACK_RPM_PACKAGE_SUMMARY "Interactive phone book for the text terminal, in Italian")
+  # The changelog, in RPM's form, from the latest entry of the Debian one.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog firma REGEX "^ -- " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^ -- (.*)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) .*$"
+         "* \\2 \\4 \\3 \\5 \\1 - ${PROJECT_VERSION}-1" testata "${firma}")
+  file(WRITE ${PROJECT_BINARY_DIR}/rpm-changelog "${testata}\n- First release; see /usr/share/doc/rubrica/changelog.gz\n")
+  set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
+  # Reproducible: rpm dates the build and clamps every file's time by
+  # SOURCE_DATE_EPOCH (set by cpack_project.cmake), and names no build host;
+  # CPack has stripped the program already, so rpm's own post-install
+  # scripts (strip, compress) have nothing to do.
+  set(CPACK_RPM_SPEC_MORE_DEFINE
+"%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible
+%define source_date_epoch_from_changelog 0
+%define _build_id_links none
+%define __os_install_post %{nil}")
 endif()
+
+# Every file laid out for a package carries the source's time, whatever the
+# checkout's times: rpm only clamps times later than it.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/date_files.cmake)
 
 # CPack dates every member by the source's time and packs zips in UTC.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake.in

@@ -4,6 +4,7 @@
 #   packaging_test.sh deb BUILD_DIR [ARCH]     the .deb: fields, contents, hardening, lintian
 # A program for another architecture runs through RUBRICA_EMULATORE.
 #   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
+#   packaging_test.sh rpm BUILD_DIR ARCH       the RPM: fields, contents, rpmlint
 #   packaging_test.sh tgz STATIC_BUILD_DIR     the static tarball: contents, a program that
 #                                              needs no library, run in an empty root
 set -euo pipefail
@@ -153,6 +154,39 @@ zip_test() {
     pe_hardened "$exe" "$([[ $zip == *win64.zip ]] && echo 64 || echo 32)"
     echo "ok - $(basename "$zip"): rubrica.exe ($(file -b "$exe" | cut -d, -f1)), README, licence"
   done
+}
+
+rpm_test() {
+  local build=$1 arch=$2 rpm info report line here
+  here=$(cd "$(dirname "$0")" && pwd)
+  (cd "$build" && cpack -G RPM -B "$work" >/dev/null 2>&1)
+  rpm=$work/rubrica-1.0.0-1.$arch.rpm
+  [ -f "$rpm" ] || fail "no $(basename "$rpm") was made"
+  info=$(rpm -qpi "$rpm" 2>/dev/null)
+  for line in 'Name        : rubrica' 'Version     : 1.0.0' 'Release     : 1' "Architecture: $arch" \
+    'License     : MIT' 'Summary     : Interactive phone book for the text terminal, in Italian'; do
+    grep -qxF "$line" <<<"$info" || fail "rpm -qi lacks: $line"
+  done
+  grep -q '^rubrica keeps a phone book of up to 1000 contacts' <<<"$info" || fail "no description"
+  rpm -qpR "$rpm" 2>/dev/null | grep -q '^libc\.so\.6' || fail "Requires found no libc"
+  rpm -qpR "$rpm" 2>/dev/null | grep -q '^libstdc++\.so\.6' || fail "Requires found no libstdc++"
+  echo "ok - $(basename "$rpm"): name, version, licence MIT, summary, description, Requires from the binary"
+
+  [ "$(rpm -qpL "$rpm" 2>/dev/null)" = /usr/share/doc/rubrica/copyright ] || fail "the licence is not %license"
+  mkdir -p "$work/rpmroot"
+  (cd "$work/rpmroot" && rpm2cpio "$rpm" | cpio -idm --quiet)
+  has_files "$work/rpmroot" usr/bin/rubrica usr/share/man/man1/rubrica.1.gz usr/share/man/it/man1/rubrica.1.gz \
+    usr/share/doc/rubrica/copyright
+  echo "ok - contents: the program, both manual pages, the licence as %license"
+  runs_from "$work/rpmroot/usr/bin/rubrica"
+
+  # Nothing but the signature, which is the distributor's step, and a false
+  # warning of rpmlint 2.4, whose check records each manual page's section
+  # where it means its name, so it finds a page for no program at all.
+  report=$(rpmlint -c "$here/rpmlint.toml" "$rpm" 2>&1 | grep -E '^rubrica\.' |
+           grep -vE ': (E: no-signature|W: no-manual-page-for-binary rubrica)$' || true)
+  [ -z "$report" ] || fail "rpmlint: $report"
+  echo "ok - rpmlint: no error but no-signature"
 }
 
 # The emulator that runs a program of each Linux architecture in a root that
