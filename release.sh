@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every file a release ships into dist/: the source tarball, the .debs
-# for amd64 and arm64, the Windows zips and installers (MSI) for 64 and 32
-# bit, and SHA256SUMS over them all. Everything is built from the tarball itself, unpacked apart, so the
+# for amd64, arm64 and armhf, the RPMs for x86_64 and aarch64, the static
+# tarballs for any Linux on x86_64, aarch64, armhf and i686, the Windows zips
+# and installers (MSI) for 64 and 32 bit, and SHA256SUMS over them all. Everything is built from the tarball itself, unpacked apart, so the
 # packages are what its source builds, whatever else the checkout holds; and
 # the same commit gives the same SHA256SUMS wherever it is built.
 #
@@ -19,14 +20,17 @@ need cmake cmake
 need g++ g++
 need dpkg-shlibdeps dpkg-dev
 need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+need i686-linux-gnu-g++ g++-i686-linux-gnu
+need rpmbuild rpm
 need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 need i686-w64-mingw32-g++ g++-mingw-w64-i686
 need wixl wixl
 need msibuild msitools
 need faketime faketime
-for package in libc6:arm64 libstdc++6:arm64; do
+for package in libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf; do
   dpkg-query -W "$package" >/dev/null 2>&1 ||
-    missing+=("$package (dpkg --add-architecture arm64, then apt-get install $package)")
+    missing+=("$package (dpkg --add-architecture ${package#*:}, then apt-get install $package)")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "release.sh: cannot build every release file; missing:" >&2
@@ -63,15 +67,21 @@ package() {
   cmake --build "$work/build/$dir" -j"$jobs" --target rubrica >/dev/null
   (cd "$work/build/$dir" && cpack -G "$generator" -B "$work/build/packages" >/dev/null 2>&1)
 }
-package amd64 DEB
-package arm64 DEB -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+package amd64 'DEB;RPM'
+package arm64 'DEB;RPM' -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+package armhf DEB -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+package static-x86_64 TGZ -DRUBRICA_STATIC=ON
+package static-aarch64 TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+package static-armhf TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+package static-i686 TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
 package win-x86_64 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 package win-i686 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 for dir in win-x86_64 win-i686; do
   cmake --build "$work/build/$dir" --target msi >/dev/null
 done
-cp "$work/build/packages"/*.deb "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
+cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
+   "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
 
-(cd dist && sha256sum -- *.deb *.zip *.msi "$name.tar.gz" | sort -k2 >SHA256SUMS)
+(cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.msi | sort -k2 >SHA256SUMS)
 echo "== dist/SHA256SUMS"
 cat dist/SHA256SUMS

@@ -81,6 +81,9 @@ compare() {
     echo "FAIL: $name differs between the two builds"
     case $name in
       *.deb) explain_deb "$a/$name" "$b/$name" ;;
+      *.rpm) diff <(rpm -qplv "$a/$name" 2>/dev/null) <(rpm -qplv "$b/$name" 2>/dev/null) || true
+             diff <(rpm -qpi "$a/$name" 2>/dev/null) <(rpm -qpi "$b/$name" 2>/dev/null) || true ;;
+      *.tar.gz) diff <(tar -tvzf "$a/$name") <(tar -tvzf "$b/$name") || true ;;
       *.zip) explain_zip "$a/$name" "$b/$name" ;;
       *.msi) diff <(msiinfo suminfo "$a/$name") <(msiinfo suminfo "$b/$name") || true ;;
       *) cmp "$a/$name" "$b/$name" | head -1 ;;
@@ -99,15 +102,19 @@ compare "$work/out-a" "$work/out-b"
 
 # What the release holds: every file, each matching SHA256SUMS, and a
 # tarball that unpacks into one folder.
-for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica-1.0.0-win64.zip \
-  rubrica-1.0.0-win32.zip rubrica-1.0.0-win64.msi rubrica-1.0.0-win32.msi rubrica-1.0.0.tar.gz; do
+for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica_1.0.0_armhf.deb \
+  rubrica-1.0.0-1.x86_64.rpm rubrica-1.0.0-1.aarch64.rpm \
+  rubrica-1.0.0-linux-x86_64.tar.gz rubrica-1.0.0-linux-aarch64.tar.gz \
+  rubrica-1.0.0-linux-armhf.tar.gz rubrica-1.0.0-linux-i686.tar.gz \
+  rubrica-1.0.0-win64.zip rubrica-1.0.0-win32.zip rubrica-1.0.0-win64.msi rubrica-1.0.0-win32.msi \
+  rubrica-1.0.0.tar.gz; do
   grep -q "  $name\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS does not list $name"
 done
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match SHA256SUMS"
-[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 7 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
+[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 14 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
 [ "$(tar -tzf "$work/out-a/rubrica-1.0.0.tar.gz" | cut -d/ -f1 | sort -u)" = rubrica-1.0.0 ] ||
   fail "the source tarball does not unpack into one folder rubrica-1.0.0"
-echo "ok - dist/ holds both .debs, both zips, both MSIs and the source tarball, as SHA256SUMS says"
+echo "ok - dist/ holds the three .debs, both RPMs, the four static tarballs, both zips, both MSIs and the source tarball, as SHA256SUMS says"
 
 # The tarball names the commit it was made from, in a file and in its header.
 head_commit=$(git -C "$source_dir" rev-parse HEAD)
