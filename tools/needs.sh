@@ -59,15 +59,27 @@ needs_test_list() {
   have clang-tidy || echo clang-tidy
   have cppcheck || echo cppcheck
   have hardening-check || echo devscripts
-  # 64-bit ARM Linux: the cross compiler, qemu-user to run its programs, and
-  # the arm64 C and C++ libraries, through which dpkg-shlibdeps works out the
-  # arm64 package's dependencies (Debian's multiarch).
+  # Other Linux architectures: the cross compilers, qemu-user to run their
+  # programs (its static build runs them in a root that holds nothing else),
+  # and the arm64 and armhf C and C++ libraries, through which dpkg-shlibdeps
+  # works out their packages' dependencies (Debian's multiarch).
   have aarch64-linux-gnu-g++ || echo g++-aarch64-linux-gnu
+  have arm-linux-gnueabihf-g++ || echo g++-arm-linux-gnueabihf
+  have i686-linux-gnu-g++ || echo g++-i686-linux-gnu
   have qemu-aarch64 || echo qemu-user
-  if have dpkg-query && ! dpkg-query -W libc6:arm64 libstdc++6:arm64 >/dev/null 2>&1; then
-    echo libc6:arm64
-    echo libstdc++6:arm64
+  have qemu-arm-static || echo qemu-user-static
+  local arch package
+  if have dpkg-query; then
+    for arch in arm64 armhf; do
+      for package in libc6 libstdc++6; do
+        dpkg-query -W "$package:$arch" >/dev/null 2>&1 || echo "$package:$arch"
+      done
+    done
   fi
+  # The RPMs: rpmbuild, its judge, and what unpacks them.
+  have rpmbuild || echo rpm
+  have rpmlint || echo rpmlint
+  have cpio || echo cpio
 }
 
 # How to install the build's tools elsewhere, for the message that names them.
@@ -95,15 +107,13 @@ as_root() {
 }
 
 needs_apt_install() {
-  local packages=("$@") foreign=()
-  # The arm64 libraries need the architecture known to dpkg first.
-  local package
+  local packages=("$@") package arch
+  # Another architecture's libraries need the architecture known to dpkg first.
   for package in "${packages[@]}"; do
-    [[ $package == *:arm64 ]] && foreign=(arm64)
+    [[ $package == *:* ]] || continue
+    arch=${package#*:}
+    dpkg --print-foreign-architectures | grep -qx "$arch" || as_root dpkg --add-architecture "$arch" || return 1
   done
-  if [ ${#foreign[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    as_root dpkg --add-architecture arm64 || return 1
-  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2 || return 1
   # devscripts for hardening-check alone, without the many tools it recommends.
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
