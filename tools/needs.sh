@@ -115,9 +115,19 @@ needs_apt_install() {
     dpkg --print-foreign-architectures | grep -qx "$arch" || as_root dpkg --add-architecture "$arch" || return 1
   done
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2 || return 1
-  # devscripts for hardening-check alone, without the many tools it recommends.
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${packages[@]}" >&2 || return 1
+  # devscripts for hardening-check alone, without the many tools it
+  # recommends; everything else as Debian means it to be installed.
+  local plain=() bare=()
+  for package in "${packages[@]}"; do
+    if [ "$package" = devscripts ]; then bare+=("$package"); else plain+=("$package"); fi
+  done
+  if [ ${#plain[@]} -gt 0 ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${plain[@]}" >&2 || return 1
+  fi
+  if [ ${#bare[@]} -gt 0 ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${bare[@]}" >&2 || return 1
+  fi
 }
 
 needs_setup() {
