@@ -201,7 +201,7 @@ static_emulator() {
 }
 
 tgz_test() {
-  local build=$1 tarball name arch folder program emulator root output status=0
+  local build=$1 tarball name arch folder program emulator root
   (cd "$build" && cpack -G TGZ -B "$work" >/dev/null)
   tarball=$(ls "$work"/rubrica-*-linux-*.tar.gz)
   name=$(basename "$tarball" .tar.gz)
@@ -238,11 +238,7 @@ tgz_test() {
     command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
     cp "$(command -v "$emulator")" "$root/emulator"
   fi
-  output=$(printf 'aRossi\nMario\n3331234567\n v e' |
-           chroot "$root" ${emulator:+/emulator} /rubrica) || status=$?
-  [ "$status" = 1 ] || fail "in an empty root the program ended with status $status, not 1"
-  grep -qF "$(printf '\tCognome : rossi\n\tNome : mario\n\tCellulare : 3331234567')" <<<"$output" ||
-    fail "in an empty root the program did not show the contact it was given"
+  RUBRICA_EMULATORE="chroot $root ${emulator:+/emulator}" runs_from /rubrica
   echo "ok - runs in an empty root$([ -n "$emulator" ] && echo ", under $emulator with no -L")"
 }
 
