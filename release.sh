@@ -2,9 +2,10 @@
 # Builds every file a release ships into dist/: the source tarball, the .debs
 # for amd64, arm64 and armhf, the RPMs for x86_64 and aarch64, the static
 # tarballs for any Linux on x86_64, aarch64, armhf and i686, the Windows zips
-# and installers (MSI) for 64 and 32 bit, and SHA256SUMS over them all. Everything is built from the tarball itself, unpacked apart, so the
-# packages are what its source builds, whatever else the checkout holds; and
-# the same commit gives the same SHA256SUMS wherever it is built.
+# and installers (MSI) for 64 and 32 bit, and SHA256SUMS over them all.
+# Everything is built from the tarball itself, unpacked apart, so the packages
+# are what its source builds, whatever else the checkout holds; and the same
+# commit gives the same SHA256SUMS wherever it is built.
 #
 # The build happens in a temporary directory, removed at the end, or in
 # RELEASE_BUILD_DIR if set (then kept). SOURCE_DATE_EPOCH, if set, dates the

@@ -2,10 +2,10 @@
 # Builds every configuration with warnings as errors and runs every test:
 # the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
 # arm64 and armhf Linux builds and the static programs for any Linux (their
-# end-to-end tests run under qemu-user), the
-# fuzzer for a minute (FUZZ_SECONDS), a Release build whose suite also runs the
-# 64-bit Windows build under Wine and checks the install, the .deb and the
-# Windows zips, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# end-to-end tests run under qemu-user), the fuzzer for a minute
+# (FUZZ_SECONDS), a Release build whose suite also runs the Windows builds
+# under Wine and checks the install and every package, and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
 #
 # What the suite needs is installed first where it is missing (see
 # tools/needs.sh); where it cannot be, the parts that need it are skipped.
@@ -58,23 +58,23 @@ cross() {
   echo "== no $triplet-g++ or $qemu: the $triplet builds are skipped"
   return 1
 }
-if cross aarch64-linux-gnu qemu-aarch64; then
-  configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-  cross_builds+="${cross_builds:+;}$PWD/build/arm64"
-fi
-if cross arm-linux-gnueabihf qemu-arm; then
-  configure_and_build build/armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
-  cross_builds+="${cross_builds:+;}$PWD/build/armhf"
-fi
 static() {
-  local arch=$1 dir=build/static-$1
+  local dir=build/static-$1
   shift
   configure_and_build "$dir" -DRUBRICA_STATIC=ON -DRUBRICA_TESTS=OFF "$@"
   static_builds+="${static_builds:+;}$PWD/$dir"
 }
 static x86_64
-cross aarch64-linux-gnu qemu-aarch64 && static aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-cross arm-linux-gnueabihf qemu-arm && static armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+if cross aarch64-linux-gnu qemu-aarch64; then
+  configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+  cross_builds+="${cross_builds:+;}$PWD/build/arm64"
+  static aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+fi
+if cross arm-linux-gnueabihf qemu-arm; then
+  configure_and_build build/armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+  cross_builds+="${cross_builds:+;}$PWD/build/armhf"
+  static armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+fi
 if cross i686-linux-gnu qemu-i386; then
   static i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
   cross_builds+="${cross_builds:+;}$PWD/build/static-i686"

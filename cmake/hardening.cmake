@@ -22,8 +22,7 @@ set_property(GLOBAL PROPERTY rubrica_prese "")
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-# Adds each compiler option that the compiler takes, each tried beside those
-# taken before it (-Werror=format-security means nothing without -Wformat).
+# Says in one line which hardening options this toolchain took.
 function(rubrica_di_le_prese)
   get_property(prese GLOBAL PROPERTY rubrica_prese)
   if(CMAKE_CXX_LINK_PIE_SUPPORTED)
@@ -34,6 +33,8 @@ function(rubrica_di_le_prese)
   message(STATUS "Hardening: ${prese}")
 endfunction()
 
+# Adds each compiler option that the compiler takes, each tried beside those
+# taken before it (-Werror=format-security means nothing without -Wformat).
 function(rubrica_opzioni_compilatore)
   foreach(opzione IN LISTS ARGN)
     string(MAKE_C_IDENTIFIER "RUBRICA_CC${opzione}" esito)

@@ -1,4 +1,4 @@
-# Makes the MSI (see msi.cmake): cmake -DBUILD= -DWXS= -DMSI= -DARCH= -DVERSION=
+# Makes the MSI (see msi.cmake): cmake -DBUILD= -DWXS= -DMSI= -DARCH= -DPLATFORM= -DVERSION=
 # -DNAMESPACE= -DVENDOR= -DEPOCH= -DWIXL= -DMSIBUILD= [-DFAKETIME=] -P make_msi.cmake
 #
 # The files are laid out by the install rules, stripped as the zip's are, so
@@ -34,10 +34,5 @@ endif()
 file(REMOVE ${MSI})
 execute_process(COMMAND ${orologio} ${WIXL} -a ${ARCH} -o ${MSI} ${WXS}
                 WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
-# The summary names the platform as Windows Installer does: Intel for x86.
-set(piattaforma ${ARCH})
-if(ARCH STREQUAL x86)
-  set(piattaforma Intel)
-endif()
-execute_process(COMMAND ${MSIBUILD} ${MSI} -s rubrica "${VENDOR}" "${piattaforma};1033" "{${package_code}}"
+execute_process(COMMAND ${MSIBUILD} ${MSI} -s rubrica "${VENDOR}" "${PLATFORM};1033" "{${package_code}}"
                 COMMAND_ERROR_IS_FATAL ANY)

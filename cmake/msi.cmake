@@ -14,12 +14,16 @@ function(rubrica_uuid nome uscita)
   set(${uscita} ${uuid} PARENT_SCOPE)
 endfunction()
 
+# wixl's name for the architecture, and Windows Installer's own for the
+# platform, which the summary carries (Intel for x86).
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(msi_arch x64)
+  set(msi_piattaforma x64)
   set(MSI_PROGRAM_FILES ProgramFiles64Folder)
   set(MSI_WIN64 yes)
 else()
   set(msi_arch x86)
+  set(msi_piattaforma Intel)
   set(MSI_PROGRAM_FILES ProgramFilesFolder)  # Program Files (x86) on 64-bit Windows
   set(MSI_WIN64 no)
 endif()
@@ -40,7 +44,7 @@ set(msi_file ${PROJECT_BINARY_DIR}/rubrica-${PROJECT_VERSION}-${CPACK_SYSTEM_NAM
 if(WIXL AND MSIBUILD)
   add_custom_target(msi
     COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DWXS=${msi_wxs} -DMSI=${msi_file}
-            -DARCH=${msi_arch} -DVERSION=${PROJECT_VERSION} -DNAMESPACE=${rubrica_spazio_uuid}
+            -DARCH=${msi_arch} -DPLATFORM=${msi_piattaforma} -DVERSION=${PROJECT_VERSION} -DNAMESPACE=${rubrica_spazio_uuid}
             -DVENDOR=${CPACK_PACKAGE_VENDOR} -DEPOCH=${RUBRICA_SOURCE_DATE_EPOCH}
             -DWIXL=${WIXL} -DMSIBUILD=${MSIBUILD} -DFAKETIME=${FAKETIME}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_msi.cmake

@@ -153,11 +153,11 @@ else()
 %define source_date_epoch_from_changelog 0
 %define _build_id_links none
 %define __os_install_post %{nil}")
+  # rpm only clamps times later than the source's, so every file laid out is
+  # dated by it first, whatever the checkout's times. (CPack dates the .deb's
+  # and the archives' members itself.)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/date_files.cmake)
 endif()
-
-# Every file laid out for a package carries the source's time, whatever the
-# checkout's times: rpm only clamps times later than it.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/date_files.cmake)
 
 # CPack dates every member by the source's time and packs zips in UTC.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake.in

@@ -375,11 +375,17 @@ int nonLetti(const Terminale& t)
 
 namespace {
 
+// A file of /proc about a process's main thread alone.
+std::string fileDelThread(pid_t pid, const char* nome)
+{
+    return "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/" + nome;
+}
+
 // The fields of the main thread's line in /proc after the command's name, from
 // the state on (field 3 of proc(5)).
 std::vector<std::string> campiDelProcesso(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::ifstream file(fileDelThread(pid, "stat"));
     std::string tutto((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::string> campi;
     size_t parentesi = tutto.rfind(')');
@@ -394,8 +400,7 @@ std::vector<std::string> campiDelProcesso(pid_t pid)
 // The program itself: under the small shell, the shell's one child.
 pid_t programma(const Terminale& t)
 {
-    std::ifstream figli("/proc/" + std::to_string(t.pid) + "/task/" + std::to_string(t.pid) +
-                        "/children");
+    std::ifstream figli(fileDelThread(t.pid, "children"));
     pid_t figlio = 0;
     return figli >> figlio ? figlio : t.pid;
 }
@@ -459,7 +464,7 @@ Consumo consumo(pid_t pid)
     // utime and stime are fields 14 and 15, here 11 and 12 from the state's 0.
     if (campi.size() > 12)
         c.tick = std::stol(campi[11]) + std::stol(campi[12]);
-    std::ifstream stato("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::ifstream stato(fileDelThread(pid, "status"));
     for (std::string riga; std::getline(stato, riga);)
         if (riga.rfind("voluntary_ctxt_switches:", 0) == 0)
             c.risvegli = std::atol(riga.c_str() + riga.find(':') + 1);

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

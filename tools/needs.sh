@@ -106,28 +106,25 @@ as_root() {
   fi
 }
 
+# apt-get as root, without questions, its output on standard error.
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >&2; }
+
 needs_apt_install() {
-  local packages=("$@") package arch
+  local packages=("$@") package arch plain=() bare=()
   # Another architecture's libraries need the architecture known to dpkg first.
   for package in "${packages[@]}"; do
     [[ $package == *:* ]] || continue
     arch=${package#*:}
     dpkg --print-foreign-architectures | grep -qx "$arch" || as_root dpkg --add-architecture "$arch" || return 1
   done
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2 || return 1
   # devscripts for hardening-check alone, without the many tools it
   # recommends; everything else as Debian means it to be installed.
-  local plain=() bare=()
   for package in "${packages[@]}"; do
     if [ "$package" = devscripts ]; then bare+=("$package"); else plain+=("$package"); fi
   done
-  if [ ${#plain[@]} -gt 0 ]; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${plain[@]}" >&2 || return 1
-  fi
-  if [ ${#bare[@]} -gt 0 ]; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      "${bare[@]}" >&2 || return 1
-  fi
+  apt_get update || return 1
+  [ ${#plain[@]} -eq 0 ] || apt_get install "${plain[@]}" || return 1
+  [ ${#bare[@]} -eq 0 ] || apt_get install --no-install-recommends "${bare[@]}" || return 1
 }
 
 needs_setup() {
