@@ -52,4 +52,15 @@ if cppcheck --enable=warning,style,performance,portability --inline-suppr --erro
 else
   found=1
 fi
+# Data flows one way: the store knows nothing of the console or the commands,
+# and the console layer nothing of the commands; only the entry point,
+# src/main.cpp, sees both.
+layering=$(grep -nE '#include "[^"]*(console|commands)/' src/store/* || true)
+layering+=$(grep -nE '#include "[^"]*commands/' src/console/* || true)
+if [ -z "$layering" ]; then
+  echo "ok - layers: the store and the console layer include no command"
+else
+  printf 'not ok - an include against the flow of data:\n%s\n' "$layering"
+  found=1
+fi
 exit "$found"

@@ -145,11 +145,48 @@ std::string senzaCrPrimaDiLf(const std::string& uscita)
     return testo;
 }
 
+// As a text file written on Windows: every line end of the keys (CR, LF or
+// CR LF) becomes CR LF.
+std::string righeCrLf(const std::string& tasti)
+{
+    std::string testo;
+    for (size_t i = 0; i < tasti.size(); ++i) {
+        if (tasti[i] == '\r' && i + 1 < tasti.size() && tasti[i + 1] == '\n')
+            continue; // its LF follows
+        testo += tasti[i] == '\n' || tasti[i] == '\r' ? std::string("\r\n") : std::string(1, tasti[i]);
+    }
+    return testo;
+}
+
+// RUBRICA_TASTI=CRLF: the keys go in as a text file written on Windows, which
+// must give the same screens as the same keys with one byte per Enter.
+std::string tastiDaInviare(const std::string& tasti)
+{
+    const char* forma = std::getenv("RUBRICA_TASTI");
+    return forma != nullptr && std::string(forma) == "CRLF" ? righeCrLf(tasti) : tasti;
+}
+
+// Far more than any real session writes (a thousand additions, then a browse
+// of them all, is some MB): a program past it writes without end, one that
+// never sees the end of its input, say, and is stopped at once rather than
+// left to fill the test's memory until the time limit.
+const size_t USCITA_MASSIMA = size_t{64} << 20;
+
+bool uscitaSenzaFine(size_t byte)
+{
+    if (byte <= USCITA_MASSIMA)
+        return false;
+    ADD_FAILURE() << "the program wrote more than " << (USCITA_MASSIMA >> 20)
+                  << " MB: it never ends?";
+    return true;
+}
+
 } // namespace
 
-Esito eseguiConTubo(const std::string& tasti, double limiteSecondi,
+Esito eseguiConTubo(const std::string& tastiDati, double limiteSecondi,
                     const std::vector<std::string>& ambiente)
 {
+    const std::string tasti = tastiDaInviare(tastiDati);
     int verso[2], ritorno[2], errori[2];
     if (pipe(verso) != 0 || pipe(ritorno) != 0 || pipe(errori) != 0)
         return {};
@@ -196,6 +233,10 @@ Esito eseguiConTubo(const std::string& tasti, double limiteSecondi,
                 break;
             esito.uscita.append(blocco, static_cast<size_t>(letti));
             ultimoByte = adesso();
+            if (uscitaSenzaFine(esito.uscita.size())) {
+                kill(pid, SIGKILL);
+                break;
+            }
         }
         if (verso[1] >= 0 && attese[2].revents != 0) {
             ssize_t n = write(verso[1], tasti.data() + scritti, tasti.size() - scritti);
@@ -315,8 +356,13 @@ void leggiDisponibile(Terminale& t, int attesaMs)
         return;
     char blocco[65536];
     ssize_t letti = read(t.master, blocco, sizeof blocco);
-    if (letti > 0)
-        t.visto.append(blocco, static_cast<size_t>(letti));
+    if (letti <= 0)
+        return;
+    t.visto.append(blocco, static_cast<size_t>(letti));
+    if (uscitaSenzaFine(t.visto.size())) {
+        kill(t.pid, SIGKILL);
+        t.visto.clear(); // what the test waits for will not come: it fails at its limit
+    }
 }
 
 std::string comeSulTerminale(const std::string& testo)

@@ -46,22 +46,25 @@ std::vector<int> byteDi(const std::string& testo)
     return byte;
 }
 
-std::vector<int> decodificaTutto(std::vector<int> byte)
+std::vector<int> decodificaTutto(std::vector<int> byte, bool daTesto)
 {
     Copione copione{std::move(byte)};
     int sospeso = NESSUN_BYTE;
     std::vector<int> tasti;
-    for (int tasto; (tasto = decodificaTasto(daCopione, &copione, sospeso)) != FINE_INGRESSO;)
+    for (int tasto; (tasto = decodificaTasto(daCopione, &copione, sospeso, daTesto)) != FINE_INGRESSO;)
         tasti.push_back(tasto);
     return tasti;
 }
 
 const int S = TASTO_SPECIALE;
 
+enum Da { TERMINALE, TESTO, ENTRAMBI };
+
 struct Caso {
     const char* nome;
     std::vector<int> byte;
     std::vector<int> tasti;
+    Da da = ENTRAMBI; // where the bytes come from: a terminal, a pipe or file, or either
 };
 
 void PrintTo(const Caso& caso, std::ostream* os) { *os << caso.nome; }
@@ -70,7 +73,13 @@ class DecodificaTest : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(DecodificaTest, readsOneKeyPerKeyPressed)
 {
-    EXPECT_EQ(decodificaTutto(GetParam().byte), GetParam().tasti);
+    const Caso& caso = GetParam();
+    if (caso.da != TESTO) {
+        EXPECT_EQ(decodificaTutto(caso.byte, false), caso.tasti) << "from a terminal";
+    }
+    if (caso.da != TERMINALE) {
+        EXPECT_EQ(decodificaTutto(caso.byte, true), caso.tasti) << "from a pipe or a file";
+    }
 }
 
 std::vector<int> piu(std::vector<int> a, const std::vector<int>& b)
@@ -83,7 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
     Sequenze, DecodificaTest,
     ::testing::Values(
         Caso{"printableKeysAsThemselves", byteDi("aZ 9'"), {'a', 'Z', ' ', '9', '\''}},
-        Caso{"enterFromTerminalAndPipe", byteDi("\r\n"), {TASTO_INVIO, TASTO_INVIO}},
+        Caso{"enterAsCrOrLf", byteDi("\ra\n"), {TASTO_INVIO, 'a', TASTO_INVIO}},
+        Caso{"enterThenCtrlJOnATerminal", byteDi("\r\n"), {TASTO_INVIO, TASTO_INVIO}, TERMINALE},
+        // A text's lines end in LF, or in CR LF when written on Windows: one Enter each.
+        Caso{"crLfIsOneEnter", byteDi("a\r\nb\r\n"), {'a', TASTO_INVIO, 'b', TASTO_INVIO}, TESTO},
+        Caso{"crLfSplitAcrossReads", piu(byteDi("\r"), piu({pausa(1000)}, byteDi("\nb"))),
+             {TASTO_INVIO, 'b'}, TESTO},
+        Caso{"loneCrsAndLfsStayEnters", byteDi("\r\r\n\n\n\r\r"),
+             {TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO}, TESTO},
+        Caso{"onlyTheLfRightAfterACr", byteDi("\rx\n\r\x1b[A\n"),
+             {TASTO_INVIO, 'x', TASTO_INVIO, TASTO_INVIO, S, TASTO_INVIO}, TESTO},
         Caso{"backspaceAsDelOrBs", {127, 8}, {TASTO_CANCELLA, TASTO_CANCELLA}},
         Caso{"controlKeysAsThemselves", {'\t', 4, 0}, {'\t', 4, 0}},
         Caso{"arrowsAreOneKeyEach", byteDi("\x1b[A\x1b[B\x1b[C\x1b[Dx"), {S, S, S, S, 'x'}},

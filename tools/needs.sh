@@ -40,7 +40,12 @@ needs_test_list() {
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || echo libclang-rt-dev
   have x86_64-w64-mingw32-g++ || echo g++-mingw-w64-x86-64
   have i686-w64-mingw32-g++ || echo g++-mingw-w64-i686
+  # wine64 runs the Windows programs; the wine package gives the wine and
+  # wineconsole commands a developer types. Neither with its recommends:
+  # wine64's "wine32" would be met by another architecture's loader (armhf,
+  # known to dpkg for the libraries below), which then breaks the wine command.
   have wine64 || [ -x /usr/lib/wine/wine64 ] || echo wine64
+  have wine || echo wine
   have strace || echo strace
   have tmux || echo tmux
   [ -x /usr/bin/time ] || echo time
@@ -65,7 +70,9 @@ needs_test_list() {
   # works out their packages' dependencies (Debian's multiarch).
   have aarch64-linux-gnu-g++ || echo g++-aarch64-linux-gnu
   have arm-linux-gnueabihf-g++ || echo g++-arm-linux-gnueabihf
+  have arm-linux-gnueabi-g++ || echo g++-arm-linux-gnueabi
   have i686-linux-gnu-g++ || echo g++-i686-linux-gnu
+  have riscv64-linux-gnu-g++ || echo g++-riscv64-linux-gnu
   have qemu-aarch64 || echo qemu-user
   have qemu-arm-static || echo qemu-user-static
   local arch package
@@ -110,21 +117,19 @@ as_root() {
 apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >&2; }
 
 needs_apt_install() {
-  local packages=("$@") package arch plain=() bare=()
+  local packages=("$@") package arch
   # Another architecture's libraries need the architecture known to dpkg first.
   for package in "${packages[@]}"; do
     [[ $package == *:* ]] || continue
     arch=${package#*:}
     dpkg --print-foreign-architectures | grep -qx "$arch" || as_root dpkg --add-architecture "$arch" || return 1
   done
-  # devscripts for hardening-check alone, without the many tools it
-  # recommends; everything else as Debian means it to be installed.
-  for package in "${packages[@]}"; do
-    if [ "$package" = devscripts ]; then bare+=("$package"); else plain+=("$package"); fi
-  done
+  # Each package without what Debian merely recommends: the suite uses none
+  # of it, and with arm64 and armhf known to dpkg apt would meet some of it
+  # with another architecture's packages (wine64's wine32 with wine32:armhf,
+  # some 230 packages whose loader then breaks the wine command).
   apt_get update || return 1
-  [ ${#plain[@]} -eq 0 ] || apt_get install "${plain[@]}" || return 1
-  [ ${#bare[@]} -eq 0 ] || apt_get install --no-install-recommends "${bare[@]}" || return 1
+  apt_get install --no-install-recommends "${packages[@]}"
 }
 
 needs_setup() {

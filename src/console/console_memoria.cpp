@@ -71,7 +71,7 @@ int leggiTasto()
     ++tastiDati;
     if (controlloTasto != nullptr)
         controlloTasto();
-    return decodificaTasto(prossimoByte, nullptr, sospeso);
+    return decodificaTasto(prossimoByte, nullptr, sospeso, false);
 }
 
 void attendi(unsigned) {}

@@ -339,7 +339,7 @@ void pulisciSchermo()
 int leggiTasto()
 {
     inviaUscita();
-    int tasto = decodificaTasto(leggiByte, nullptr, sospeso);
+    int tasto = decodificaTasto(leggiByte, nullptr, sospeso, !tastieraTerminale);
     if (tasto == FINE_INGRESSO)
         std::exit(1);
     return tasto;

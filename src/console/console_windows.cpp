@@ -3,7 +3,8 @@
 // gets a form feed where the screen is cleared, as on POSIX, with the
 // platform's CR LF line ends. Input that comes from no console (a pipe, a
 // file) is read as bytes and decoded as a terminal's, as on POSIX, so that a
-// session can be scripted: `type keys.txt | rubrica.exe`.
+// session can be scripted: `type keys.txt | rubrica.exe`, whose lines end in
+// CR LF, one Enter each.
 #include "console.h"
 #include "tasti.h"
 
@@ -196,7 +197,7 @@ int leggiTasto()
 {
     inviaUscita();
     int tasto = tastieraConsole ? decodificaCodiceConsole(leggiCodice, nullptr)
-                                : decodificaTasto(leggiByte, nullptr, sospeso);
+                                : decodificaTasto(leggiByte, nullptr, sospeso, true);
     if (tasto == FINE_INGRESSO)
         std::exit(1);
     return tasto;

@@ -2,6 +2,9 @@
 
 namespace {
 
+// In sospeso: the last key was a CR from a text, whose LF may follow.
+const int DOPO_CR = -3;
+
 int prendi(FonteByte fonte, void* contesto, int& sospeso, int attesaMs)
 {
     if (sospeso != NESSUN_BYTE) {
@@ -89,9 +92,18 @@ int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
 
 } // namespace
 
-int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso)
+int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto)
 {
+    bool dopoCr = sospeso == DOPO_CR;
+    if (dopoCr)
+        sospeso = NESSUN_BYTE;
     int byte = prendi(fonte, contesto, sospeso, -1);
+    // The LF of a CR LF ends the line the CR already ended. It is dropped only
+    // when it comes, so the CR's Enter never waits to see what follows.
+    if (dopoCr && byte == '\n')
+        byte = prendi(fonte, contesto, sospeso, -1);
+    if (byte == '\r' && daTesto)
+        sospeso = DOPO_CR;
     if (byte == '\r' || byte == '\n')
         return TASTO_INVIO;
     if (byte == 127 || byte == 8)

@@ -17,10 +17,13 @@ const int ATTESA_SEGUITO_MS = 50;
 // when attesaMs >= 0 and nothing came in that time. attesaMs < 0 waits for ever.
 typedef int (*FonteByte)(void* contesto, int attesaMs);
 
-// Reads one key from a terminal's byte stream. sospeso holds a byte read ahead
-// that belongs to the next key (NESSUN_BYTE when there is none); the caller
-// keeps it between calls.
-int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso);
+// Reads one key from a terminal's byte stream. sospeso holds what the next key
+// needs of this one: a byte read ahead, or that this key was the CR of a line
+// end (NESSUN_BYTE when there is nothing); the caller keeps it between calls.
+// daTesto: the bytes come from a pipe or a file, not from a terminal, so CR
+// LF, the line end of a text written on Windows, is one Enter; a terminal
+// sends CR alone for Enter, and LF for Ctrl+J, each a key of its own.
+int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto);
 
 // Reads one key from the Windows console's codes, where a key that has no
 // character arrives as a prefix 0 or 224 followed by a second code.

@@ -1,8 +1,8 @@
 // The entry point: the one place that sees both the console and the commands.
-#include "../commands/comandi.h"
-#include "../store/contatti.h"
-#include "console.h"
-#include "schermo.h"
+#include "commands/comandi.h"
+#include "console/console.h"
+#include "console/schermo.h"
+#include "store/contatti.h"
 
 #include <cstring>
 #include <iostream>
