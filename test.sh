@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
-# Builds every configuration with warnings as errors and runs every test:
-# the Windows builds (32-bit and 64-bit, cross-compiled with mingw-w64), the
-# arm64 and armhf Linux builds and the static programs for any Linux (their
-# end-to-end tests run under qemu-user), the fuzzer for a minute
-# (FUZZ_SECONDS), a Release build whose suite also runs the Windows builds
-# under Wine and checks the install and every package, and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Builds and tests rubrica.
 #
-# What the suite needs is installed first where it is missing (see
-# tools/needs.sh); where it cannot be, the parts that need it are skipped.
+#   ./test.sh          everything, as CI runs it: the Windows builds (32-bit
+#                      and 64-bit, with mingw-w64), the builds for other Linux
+#                      processors and the static programs (their tests run
+#                      under qemu-user on the oldest CPU each covers), the
+#                      fuzzer for a minute (FUZZ_SECONDS), a Release build
+#                      whose suite also runs the Windows builds under Wine,
+#                      checks every package and makes every release file twice,
+#                      and an AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ./test.sh --quick  the contributor's loop: the native program's unit,
+#                      end-to-end and terminal tests, in about a minute once built
+#
+# Every build uses warnings as errors. What the suite needs is installed first
+# where it is missing (see tools/needs.sh); where it cannot be, the parts that
+# need it are skipped, and the last line says which and why.
 set -euo pipefail
 cd "$(dirname "$0")"
+quick=
+case ${1:-} in
+  --quick) quick=yes ;;
+  "") ;;
+  *) echo "usage: ./test.sh [--quick]" >&2; exit 2 ;;
+esac
 . tools/needs.sh
-needs_setup test
+needs_setup "$([ -n "$quick" ] && echo quick || echo test)"
 jobs=$(nproc)
+# ctest's lines are read in this shell, which counts what passed.
+shopt -s lastpipe
+
+# For the last line: what passed, what was skipped and why, how long it took.
+passed=0
+skipped=()
+skip() {
+  echo "== skipped: $1"
+  skipped+=("$1")
+}
+finish() {
+  local status=$? took
+  took=$(printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)))
+  if [ "$status" = 0 ]; then
+    local also=""
+    [ ${#skipped[@]} -eq 0 ] || also="; skipped: $(printf '%s; ' "${skipped[@]}" | sed 's/; $//')"
+    echo "rubrica: all $passed tests passed$also; took $took"
+  else
+    echo "rubrica: FAILED (see above), after $passed tests passed; took $took"
+  fi
+}
+trap finish EXIT
+[ -z "$needs_not_installed" ] || skip "what needs $needs_not_installed, which could not be installed"
 
 configure_and_build() {
   local dir=$1; shift
@@ -22,62 +57,102 @@ configure_and_build() {
   cmake --build "$dir" -j"$jobs"
 }
 
-# RUBRICA_TESTS is said outright: run.sh configures build/release without the
-# tests, and a cache keeps what it was given. A build that finds no test fails.
-build_and_test() {
-  configure_and_build "$@" -DRUBRICA_TESTS=ON
-  (cd "$1" && ctest --output-on-failure --no-tests=error -j"$jobs")
+# ctest's lines without the dots that pad every name to the longest, and
+# without the line that says a test has started, so that they fit a
+# terminal; the count of what passed, for the last line.
+ctest_lines() {
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ ^\ *Start\ +[0-9]+: ]] && continue
+    if [[ $line =~ tests\ passed,\ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+      passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    fi
+    line=$(sed -E 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: /\1 /; s/ \.{3,} +/  /; s/ {2,}/  /g' <<<"$line")
+    printf '%s\n' "$line"
+  done
 }
 
-windows_exe=
+# Runs the tests of a build, all or those that ctest's further options pick,
+# failing when none is found. RUBRICA_TESTS is said outright when configuring:
+# run.sh configures build/release without the tests, and a cache keeps what
+# it was given.
+run_tests() {
+  local dir=$1 status
+  shift
+  set +e
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "$@") | ctest_lines
+  status=${PIPESTATUS[0]}
+  set -e
+  return "$status"
+}
+
+if [ -n "$quick" ]; then
+  configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON
+  run_tests build/release -L '^(unit|end-to-end|terminal)$'
+  exit 0
+fi
+
+windows_builds=
 for arch in i686 x86_64; do
   if command -v "$arch-w64-mingw32-g++" >/dev/null; then
     configure_and_build "build/win-$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake
+    windows_builds+="${windows_builds:+;}$PWD/build/win-$arch"
   else
-    echo "== no $arch-w64-mingw32-g++: the Windows $arch build is skipped"
+    skip "the Windows $arch build (no $arch-w64-mingw32-g++)"
   fi
 done
+windows_exe=
 [ -f build/win-x86_64/rubrica.exe ] && windows_exe=$PWD/build/win-x86_64/rubrica.exe
-windows_builds=
-for arch in i686 x86_64; do
-  [ -f "build/win-$arch/rubrica.exe" ] && windows_builds+="${windows_builds:+;}$PWD/build/win-$arch"
-done
 
-# Other Linux architectures, cross-built: 64-bit ARM and 32-bit ARM (armhf),
-# whose end-to-end tests run under qemu-user and whose .debs are checked; and
-# the static programs for any Linux, one per architecture, whose tarballs are
-# checked in an empty root. The static 32-bit x86 program runs the end-to-end
-# tests too: these kernels may run no 32-bit program, so it goes through qemu.
+# The Linux builds for other processors, cross-built, and the static
+# programs for any Linux, one per processor. Each runs under qemu-user on the
+# oldest CPUs its name covers (the toolchain file names them): the whole
+# end-to-end suite, or one session (see tests/CMakeLists.txt); the .debs and
+# RPMs are checked, and each static tarball in an empty root. These kernels
+# may run no 32-bit x86 program, so the static i686 one goes through qemu too.
 cross_builds=
+session_builds=
 static_builds=
+add() { printf -v "$1" '%s' "${!1:+${!1};}$PWD/$2"; }
 cross() {
-  local triplet=$1 qemu=$2
+  local toolchain=$1 triplet qemu
+  triplet=$(sed -n 's/^set(LINUX_TRIPLET \(.*\))$/\1/p' "cmake/$toolchain.cmake")
+  qemu=$(sed -n 's/^set(LINUX_QEMU \(.*\))$/\1/p' "cmake/$toolchain.cmake")
   if command -v "$triplet-g++" >/dev/null && command -v "$qemu" >/dev/null; then
     return 0
   fi
-  echo "== no $triplet-g++ or $qemu: the $triplet builds are skipped"
+  skip "the $triplet builds (no $triplet-g++ or $qemu)"
   return 1
 }
 static() {
   local dir=build/static-$1
   shift
   configure_and_build "$dir" -DRUBRICA_STATIC=ON -DRUBRICA_TESTS=OFF "$@"
-  static_builds+="${static_builds:+;}$PWD/$dir"
+  add static_builds "$dir"
 }
 static x86_64
-if cross aarch64-linux-gnu qemu-aarch64; then
+command -v qemu-x86_64 >/dev/null && add session_builds build/static-x86_64
+if cross aarch64-linux-gnu; then
   configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-  cross_builds+="${cross_builds:+;}$PWD/build/arm64"
+  add cross_builds build/arm64
   static aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+  add session_builds build/static-aarch64
 fi
-if cross arm-linux-gnueabihf qemu-arm; then
+if cross arm-linux-gnueabihf; then
   configure_and_build build/armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
-  cross_builds+="${cross_builds:+;}$PWD/build/armhf"
-  static armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+  add session_builds build/armhf
 fi
-if cross i686-linux-gnu qemu-i386; then
+if cross arm-linux-gnueabi; then
+  static arm -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
+  add cross_builds build/static-arm
+fi
+if cross i686-linux-gnu; then
   static i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
-  cross_builds+="${cross_builds:+;}$PWD/build/static-i686"
+  add cross_builds build/static-i686
+fi
+if cross riscv64-linux-gnu; then
+  static riscv64 -DCMAKE_TOOLCHAIN_FILE=cmake/riscv64-linux-gnu.cmake
+  add cross_builds build/static-riscv64
 fi
 
 # The fuzzer over the whole program, for a bounded time, from the seed corpus.
@@ -88,11 +163,16 @@ if command -v clang++ >/dev/null; then
      -print_final_stats=1 "$corpus" "$OLDPWD/fuzz/seeds" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' )
   rm -rf "$corpus"
 else
-  echo "== no clang++: the fuzzer is skipped"
+  skip "the fuzzer (no clang++)"
 fi
 
-build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_WINDOWS_EXE="$windows_exe" \
-  -DRUBRICA_WINDOWS_BUILDS="$windows_builds" -DRUBRICA_CROSS_BUILDS="$cross_builds" \
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON \
+  -DRUBRICA_WINDOWS_EXE="$windows_exe" -DRUBRICA_WINDOWS_BUILDS="$windows_builds" \
+  -DRUBRICA_CROSS_BUILDS="$cross_builds" -DRUBRICA_SESSION_BUILDS="$session_builds" \
   -DRUBRICA_STATIC_BUILDS="$static_builds"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_SANITIZE=ON
+run_tests build/release -LE '^release$'
+# The release as a whole, its output shown as it comes: making every release
+# file twice takes minutes, and names each file as it goes.
+run_tests build/release -L '^release$' -V
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_TESTS=ON -DRUBRICA_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build/asan

@@ -2,5 +2,9 @@
 # qemu-i386 here: the kernels this is built on may run no 32-bit program.
 set(LINUX_TRIPLET i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(LINUX_NAME i686)
+set(LINUX_DEBIAN_ARCH i386)
 set(LINUX_QEMU qemu-i386)
+# The oldest model with everything i686 promises (CMOV among it).
+set(LINUX_CPUS pentium2)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -63,7 +63,11 @@ endif()
 
 set(CPACK_PACKAGE_NAME rubrica)
 set(CPACK_PACKAGE_VENDOR "the rubrica authors")
-set(CPACK_PACKAGE_CONTACT "The rubrica authors <rubrica@example.org>")
+# The project has no mail address, nor a web site, so no package names one;
+# a .deb must have a Maintainer with an address, and gets one under the
+# reserved .invalid, which says plainly that it reaches no one (example.org
+# reads as a blank left unfilled).
+set(CPACK_PACKAGE_CONTACT "The rubrica authors <noreply@rubrica.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive phone book for the text terminal, in Italian")
 set(CPACK_PACKAGE_DESCRIPTION
   "rubrica keeps a phone book of up to 1000 contacts (surname, first name and
@@ -78,11 +82,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The name each Linux architecture goes by in file names: Debian's armhf for
-# 32-bit ARM with hardware floating point, the processor's own elsewhere.
+# The name each Linux architecture goes by in file names: the cross-build's
+# own (cmake/*-linux-*.cmake), the processor's for a native build.
 set(rubrica_arch_linux ${CMAKE_SYSTEM_PROCESSOR})
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL arm)
-  set(rubrica_arch_linux armhf)
+if(LINUX_NAME)
+  set(rubrica_arch_linux ${LINUX_NAME})
 endif()
 
 if(WIN32)
@@ -100,17 +104,14 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)         # rubrica_1.0.0_amd64.deb
   # A cross-build is packaged for the machine it targets, not this one.
   if(CMAKE_CROSSCOMPILING)
-    set(architetture_debian aarch64=arm64 x86_64=amd64 i686=i386 arm=armhf)
-    foreach(coppia IN LISTS architetture_debian)
-      string(REPLACE "=" ";" coppia ${coppia})
-      list(GET coppia 0 processore)
-      if(CMAKE_SYSTEM_PROCESSOR STREQUAL processore)
-        list(GET coppia 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-      endif()
-    endforeach()
-    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-      message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
-    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${LINUX_DEBIAN_ARCH})
+  endif()
+  # The armhf program needs ARMv7: the package refuses an older processor.
+  if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL armhf)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/preinst-armhf.in
+                   ${PROJECT_BINARY_DIR}/debian/preinst @ONLY)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/preinst)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)          # Depends from what the binary links
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -123,7 +124,6 @@ else()
   set(CPACK_RPM_PACKAGE_RELEASE 1)
   set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_PACKAGE_GROUP "Applications/Productivity")
-  set(CPACK_RPM_PACKAGE_URL "https://example.org/rubrica")
   set(CPACK_RPM_PACKAGE_AUTOREQ ON)
   set(CPACK_RPM_PACKAGE_AUTOPROV OFF)
   set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
@@ -146,8 +146,7 @@ else()
   # CPack has stripped the program already, so rpm's own post-install
   # scripts (strip, compress) have nothing to do.
   set(CPACK_RPM_SPEC_MORE_DEFINE
-"%define packager ${CPACK_PACKAGE_CONTACT}
-%define use_source_date_epoch_as_buildtime 1
+"%define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
 %define source_date_epoch_from_changelog 0

@@ -235,6 +235,9 @@ Esito eseguiConTubo(const std::string& tastiDati, double limiteSecondi,
             ultimoByte = adesso();
             if (uscitaSenzaFine(esito.uscita.size())) {
                 kill(pid, SIGKILL);
+                // Only its start is kept, so that the test's own checks fail
+                // at once rather than compare megabytes.
+                esito.uscita.resize(4096);
                 break;
             }
         }

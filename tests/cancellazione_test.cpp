@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {"1"}}),
     [](const ::testing::TestParamInfo<Cancellazione>& info) { return std::string(info.param.caso); });
 
+TEST(CancellaTest, aStrayKeyAtTheQuestionLeavesItAsked)
+{
+    // Each key alone, then the end of the input: the question must still be
+    // the last thing on the screen, nothing deleted, nothing drawn again.
+    const char* rifiutati[] = {"\x1b[3~", "\x1b[A", "\x1b[D", "\x1b[21~", "\x1b[5~", "\r", "\x1b",
+                               "x",        "y",      "1",      " ",        "\x03",   "\x7f", "\xc3\xa8"};
+    for (const char* tasto : rifiutati) {
+        Esito esito = eseguiConTubo(aggiungiTutti({BETA, ALFA_X}) + "dalfa\r" + tasto);
+        EXPECT_EQ(schermiDopo(esito, 2),
+                  (std::vector<std::string>{richiesta(2, "alfa"), candidato(2, ALFA_X)}))
+            << "key bytes: " << ::testing::PrintToString(tasto);
+    }
+}
+
 TEST(CancellaTest, emptyingTheBookOneByOneFreesEveryRecord)
 {
     // Under the sanitizers a record unlinked but not released is reported as a leak.

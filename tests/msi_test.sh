@@ -38,10 +38,15 @@ for dir in "$@"; do
   msi=$(cd "$dir" && cmake --build . --target msi >/dev/null && ls "$PWD"/rubrica-*-win*.msi)
   name=$(basename "$msi" .msi)
   case $name in
-    *-win64) program_files="Program Files" wixl_arch=x64 ;;
-    *-win32) program_files="Program Files (x86)" wixl_arch=x86 ;; # 32-bit on 64-bit Windows
+    *-win64) program_files="Program Files" wixl_arch=x64 template="x64;1033" ;;
+    *-win32) program_files="Program Files (x86)" wixl_arch=x86 template="Intel;1033" ;; # 32-bit on 64-bit Windows
     *) fail "what is $name?" ;;
   esac
+  # The platform in the summary: 32-bit Windows refuses a package marked x64,
+  # which a 64-bit Wine prefix would install all the same.
+  [ "$(msiinfo suminfo "$msi" | tr -d '\r' | sed -n 's/^Template: //p')" = "$template" ] ||
+    fail "$name.msi is for $(msiinfo suminfo "$msi" | grep Template), not $template"
+  echo "ok - $name.msi is for the platform $template"
   (cd "$dir" && cpack -G ZIP -B "$work/zip" >/dev/null)
   unzip -q -o "$work/zip/$name.zip" -d "$work/zip"
 

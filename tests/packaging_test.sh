@@ -80,6 +80,8 @@ deb_test() {
 
   hardened "$work/root/usr/bin/rubrica"
   control_flow_protected "$work/root/usr/bin/rubrica" "$arch"
+  stack_probed "$work/root/usr/bin/rubrica" "$arch"
+  [ "$arch" != armhf ] || refuses_old_arm "$deb"
 
   # At its most pedantic, lintian has nothing at all to say.
   report=$(lintian -I --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
@@ -121,6 +123,49 @@ control_flow_protected() {
     ((count >= 10)) || fail "only $count $instruction in the program: no control-flow protection"
   done
   echo "ok - control-flow protection in the instructions: $* ($arch)"
+}
+
+# Stack clash protection, seen in the instructions, since hardening-check
+# does not look for it. On 32-bit ARM, GCC probes below the stack pointer in
+# every function that makes a frame: sub ip, sp, ip, then a store through ip;
+# without the option the program has none. Elsewhere it probes only frames
+# larger than a page, and this program has none such, so there is nothing to
+# see.
+stack_probed() {
+  local program=$1 arch=$2 count
+  case $arch in
+    armhf | armel | arm) ;;
+    *) echo "skip - stack clash probes: only frames over a page have them on $arch, and none is"; return ;;
+  esac
+  count=$(arm-linux-gnueabihf-objdump -d "$program" | grep -cE 'sub(\.w)?[[:space:]]+ip, sp, ip' || true)
+  ((count >= 10)) || fail "only $count stack probes in the program: no stack clash protection"
+  echo "ok - stack clash protection: $count probes ($arch)"
+}
+
+# The armhf package's program needs ARMv7: on an older CPU its preinst
+# refuses, saying why and naming the program that runs there; on ARMv7 and
+# later (and a 64-bit ARM kernel under a 32-bit system) it lets it install.
+refuses_old_arm() {
+  local deb=$1 machine status message
+  dpkg-deb -e "$deb" "$work/control"
+  [ -x "$work/control/preinst" ] || fail "the armhf package has no preinst"
+  mkdir -p "$work/uname"
+  for machine in armv5tel armv6l armv7l armv8l aarch64; do
+    printf '#!/bin/sh\necho %s\n' "$machine" >"$work/uname/uname"
+    chmod +x "$work/uname/uname"
+    status=0
+    message=$(PATH=$work/uname:$PATH "$work/control/preinst" install 2>&1) || status=$?
+    case $machine in
+      armv5tel | armv6l)
+        [ "$status" != 0 ] || fail "the preinst lets the package install on $machine"
+        grep -q "needs an ARMv7 processor or later; this one is $machine" <<<"$message" &&
+          grep -q 'rubrica-1.0.0-linux-arm.tar.gz' <<<"$message" ||
+          fail "on $machine the refusal says: $message"
+        ;;
+      *) [ "$status" = 0 ] && [ -z "$message" ] || fail "on $machine the preinst says ($status): $message" ;;
+    esac
+  done
+  echo "ok - the preinst refuses ARMv5 and ARMv6, naming the arm tarball; takes ARMv7, ARMv8 and aarch64"
 }
 
 # A Windows program's header: ASLR, DEP, and high-entropy ASLR on 64 bit;
@@ -195,8 +240,9 @@ static_emulator() {
   case $1 in
     x86_64) echo "" ;;
     aarch64) echo qemu-aarch64-static ;;
-    armhf) echo qemu-arm-static ;;
+    arm | armhf) echo qemu-arm-static ;;
     i686) echo qemu-i386-static ;;
+    riscv64) echo qemu-riscv64-static ;;
   esac
 }
 
@@ -219,14 +265,18 @@ tgz_test() {
   ! readelf -lW "$program" | grep -q 'Requesting program interpreter' || fail "the program asks for an interpreter"
   ! readelf -dW "$program" | grep -q '(NEEDED)' || fail "the program needs $(readelf -dW "$program" | grep NEEDED)"
   readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
-  if [ "$arch" != armhf ]; then
+  # Debian's C libraries for 32-bit ARM and RISC-V have no static-pie.
+  pie=yes
+  case $arch in arm | armhf | riscv64) pie= ;; esac
+  if [ -n "$pie" ]; then
     readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "not static-pie: $(readelf -hW "$program" | grep Type:)"
   fi
   case $arch in
     x86_64) control_flow_protected "$program" amd64 ;;
     aarch64) control_flow_protected "$program" arm64 ;;
+    arm) stack_probed "$program" arm ;;
   esac
-  echo "ok - static$([ "$arch" != armhf ] && echo '-pie'), needs no library, read-only relocations"
+  echo "ok - static${pie:+-pie}, needs no library, read-only relocations"
 
   # Run where nothing else exists: a root holding the program alone (and,
   # for another architecture, qemu-user's static build to run it).

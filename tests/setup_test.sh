@@ -3,9 +3,11 @@
 #   setup_test.sh run SOURCE_DIR PROGRAM   ./run.sh in a fresh copy, keys piped in: its
 #                                          standard output is the program's, byte for byte,
 #                                          and what it says goes to standard error
-#   setup_test.sh missing SOURCE_DIR       with cmake nowhere on PATH and no apt-get,
-#                                          run.sh and test.sh name what is missing and how
-#                                          to install it, and fail
+#   setup_test.sh missing SOURCE_DIR       with cmake nowhere on PATH, and either no
+#                                          apt-get or one that fails, run.sh and test.sh
+#                                          name what is missing and how to install it,
+#                                          on standard error alone, and fail
+#   setup_test.sh notests SOURCE_DIR       test.sh fails on a build whose ctest finds no test
 set -euo pipefail
 mode=$1
 source_dir=$(cd "$2" && pwd)
@@ -49,27 +51,59 @@ run_test() {
   echo "ok - second run: nothing to build, nothing said, the same output"
 }
 
+# Runs run.sh and test.sh in the copy with PATH=$1 and checks that each
+# fails, names cmake, gives each install command of $2..., says everything on
+# standard error and starts no build.
+fails_naming_cmake() {
+  local path=$1 script status command
+  shift
+  for script in run.sh test.sh; do
+    status=0
+    PATH=$path bash "$work/src/$script" </dev/null >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" != 0 ] || fail "$script succeeded without cmake"
+    [ ! -s "$work/out" ] || fail "$script wrote on standard output: $(cat "$work/out")"
+    grep -q 'missing: .*cmake' "$work/err" || fail "$script did not name cmake: $(cat "$work/err")"
+    for command in "$@"; do
+      grep -qF "$command" "$work/err" || fail "$script did not give '$command': $(cat "$work/err")"
+    done
+    [ ! -d "$work/src/build" ] || fail "$script started a build"
+    echo "ok - $script names cmake and how to install it, on standard error, and exits with $status"
+  done
+}
+
 missing_test() {
   # A PATH of everything the scripts use but cmake and apt-get.
-  local bin=$work/bin tool script status
+  local bin=$work/bin tool
   mkdir -p "$bin"
   for tool in bash env dirname id sed grep ls mkdir cat tail head nproc g++ c++ make; do
     command -v "$tool" >/dev/null 2>&1 && [ -x "$(command -v "$tool")" ] && ln -s "$(command -v "$tool")" "$bin/$tool"
   done
   [ ! -e "$bin/cmake" ] && [ ! -e "$bin/apt-get" ] || fail "the PATH still holds cmake or apt-get"
   copy_sources "$work/src"
-  for script in run.sh test.sh; do
-    status=0
-    PATH=$bin "$bin/bash" "$work/src/$script" </dev/null >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" != 0 ] || fail "$script succeeded without cmake"
-    [ ! -s "$work/out" ] || fail "$script wrote on standard output: $(cat "$work/out")"
-    grep -q 'missing: .*cmake' "$work/err" || fail "$script did not name cmake: $(cat "$work/err")"
-    for manager in 'apt-get install cmake' 'dnf install cmake' 'pacman -S cmake' 'zypper install cmake' 'brew install cmake'; do
-      grep -qF "$manager" "$work/err" || fail "$script did not give '$manager': $(cat "$work/err")"
-    done
-    [ ! -d "$work/src/build" ] || fail "$script started a build"
-    echo "ok - $script without cmake or apt-get names cmake and how to install it, and exits with $status"
-  done
+  echo "# no apt-get"
+  fails_naming_cmake "$bin" 'apt-get install cmake' 'dnf install cmake' 'pacman -S cmake' \
+    'zypper install cmake' 'brew install cmake'
+
+  # An apt-get that fails, as with no network, writing on both its outputs as
+  # apt-get does; whoever runs it (root, sudo) gets the same.
+  printf '#!/bin/sh\necho "Reading package lists..."\necho "E: no network" >&2\nexit 100\n' >"$bin/apt-get"
+  printf '#!/bin/sh\n[ "$1" = -n ] && shift\nexec "$@"\n' >"$bin/sudo"
+  chmod +x "$bin/apt-get" "$bin/sudo"
+  echo "# an apt-get that fails"
+  fails_naming_cmake "$bin" 'install them as root: apt-get install cmake'
+}
+
+# A build whose ctest finds no test at all must fail test.sh, not pass it
+# with nothing tested: a project that builds nothing and registers no test.
+notests_test() {
+  local status=0
+  copy_sources "$work/src"
+  printf 'cmake_minimum_required(VERSION 3.19)\nproject(rubrica NONE)\noption(RUBRICA_WERROR "" OFF)\nenable_testing()\n' \
+    >"$work/src/CMakeLists.txt"
+  "$work/src/test.sh" --quick >"$work/out" 2>&1 || status=$?
+  [ "$status" != 0 ] || fail "test.sh passed a build with no test: $(cat "$work/out")"
+  grep -q 'No tests were found' "$work/out" || fail "test.sh did not say why it failed: $(cat "$work/out")"
+  echo "ok - test.sh fails ($status) on a build with no test"
 }
 
 "${mode}_test" "${@:3}"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The Windows build of the program scripted through pipes, under Wine: the
-# pipe sessions of the end-to-end tests, run against it. Its output must be
-# the POSIX program's byte for byte but for CR before each LF, and so must its
-# exit status.
-# Usage: wine_pipe_test.sh PROGRAMMA_TEST RUBRICA_EXE WINE64
+# pipe sessions of the end-to-end tests, run against it, once with their keys
+# as written and once as a text file written on Windows (CR LF for each
+# Enter). Its output must be the POSIX program's byte for byte but for CR
+# before each LF, and so must its exit status. Then a key whose bytes arrive
+# apart on a real Windows pipe, which Wine's own pipes from here never show.
+# Usage: wine_pipe_test.sh PROGRAMMA_TEST RUBRICA_EXE WINE64 PIPE_SUITES RUBRICA
 set -euo pipefail
 tests=$1
 exe=$2
 wine=$3
+pipe_suites=$4
+native=$5
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
@@ -18,7 +22,28 @@ cleanup() {
 trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
-# Every suite that runs the program through pipes; none of the terminal's.
-pipe_suites='AvvioTest.*:AggiuntaTest.*:VisualizzaTest.*:CercaTest.*:*CancellaTest.*'
-pipe_suites+=':StressTest.randomOperationsAgreeWithTheModel:StressTest.aFullBookRefusesAndStillAgreesWithTheModel'
-RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1
+for keys in as-written CRLF; do
+  echo "== the pipe sessions, keys $keys"
+  RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
+    "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1
+done
+
+# ESC, then "[A" 20 ms later, then e: the screens of the same keys written
+# at once to the POSIX program. A try whose halves left more than 30 ms apart
+# (a busy machine) tells nothing and is made again.
+expected=$(printf '\033[Ae' | "$native" || true)
+windows_exe=$("$wine" winepath -w "$exe" | tr -d '\r')
+for try in $(seq 1 20); do
+  status=0
+  output=$("$wine" "$(dirname "$exe")/tubo_windows.exe" "$windows_exe") || status=$?
+  [ "$status" = 2 ] && continue
+  [ "$status" = 0 ] || { echo "FAIL: tubo_windows.exe ended with status $status"; exit 1; }
+  if [ "$(tr -d '\r' <<<"$output")" != "$expected" ]; then
+    echo "FAIL: an up arrow whose bytes came 20 ms apart on a Windows pipe was not one key; the screens:"
+    tr -d '\r' <<<"$output" | tr '\f' '\n' | cat -A | head -60
+    exit 1
+  fi
+  echo "ok - an up arrow whose bytes come 20 ms apart on a Windows pipe is one key (try $try)"
+  exit 0
+done
+echo "not judged - in 20 tries the halves never left within 30 ms of each other"

@@ -4,7 +4,10 @@
 # error: run.sh's standard output carries the program alone.
 #
 #   needs_setup build   cmake 3.19 or later, a C++17 compiler, make
-#   needs_setup test    the above, GoogleTest, and every tool of the suite
+#   needs_setup quick   the above, and what the native program's tests use
+#   needs_setup test    the above, and every tool of the suite
+#
+# What could not be installed is left in needs_not_installed.
 #
 # On a Debian-family system (apt-get) what is missing is installed: directly
 # as root, else through sudo after saying so. Elsewhere the tools that must be
@@ -32,9 +35,15 @@ needs_build_list() {
   have make || echo make
 }
 
-needs_test_list() {
+# The unit, end-to-end and terminal tests of the native program.
+needs_quick_list() {
   needs_build_list
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] || echo libgtest-dev
+  have strace || echo strace
+}
+
+needs_test_list() {
+  needs_quick_list
   have git || echo git
   have clang++ || echo clang
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || echo libclang-rt-dev
@@ -46,7 +55,6 @@ needs_test_list() {
   # known to dpkg for the libraries below), which then breaks the wine command.
   have wine64 || [ -x /usr/lib/wine/wine64 ] || echo wine64
   have wine || echo wine
-  have strace || echo strace
   have tmux || echo tmux
   [ -x /usr/bin/time ] || echo time
   # Installing and packaging: the .deb and its judge, the manual pages, the zips.
@@ -132,6 +140,7 @@ needs_apt_install() {
   apt_get install --no-install-recommends "${packages[@]}"
 }
 
+needs_not_installed=
 needs_setup() {
   local what=$1 missing=() essential=() package
   mapfile -t missing < <("needs_${what}_list")
@@ -149,14 +158,15 @@ needs_setup() {
   done
   if [ ${#essential[@]} -gt 0 ]; then
     say "rubrica: missing: ${essential[*]}; building needs cmake 3.19 or later, a C++17 compiler" \
-      "and make$([ "$what" = test ] && echo ', the tests GoogleTest')"
+      "and make$([ "$what" != build ] && echo ', the tests GoogleTest')"
     if have apt-get; then
       say "  install them as root: apt-get install ${essential[*]}"
     else
       say "  install them with your system's package manager, for example:"
-      needs_elsewhere "$([ "$what" = test ] && echo yes)"
+      needs_elsewhere "$([ "$what" != build ] && echo yes)"
     fi
     return 1
   fi
+  needs_not_installed="${missing[*]}"
   say "rubrica: not installed, the parts of the suite that need them are skipped: ${missing[*]}"
 }
