@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Builds every file a release ships into dist/: the source tarball, the .debs
-# for amd64, arm64 and armhf, the RPMs for x86_64 and aarch64, the static
-# tarballs for any Linux on x86_64, aarch64, armhf and i686, the Windows zips
-# and installers (MSI) for 64 and 32 bit, and SHA256SUMS over them all.
+# Builds every file a release ships into dist/, and SHA256SUMS over them all:
+#
+#   rubrica-1.0.0.tar.gz                the source
+#   rubrica_1.0.0_amd64.deb             Debian, Ubuntu on 64-bit x86 (any x86-64 CPU)
+#   rubrica_1.0.0_arm64.deb             Debian, Raspberry Pi OS 64-bit on ARMv8 and later
+#                                       (Raspberry Pi 3, 4, 5, Zero 2 W)
+#   rubrica_1.0.0_armhf.deb             Debian, Raspberry Pi OS 32-bit on ARMv7 and later
+#                                       (Raspberry Pi 2, 3, 4, 5, Zero 2 W); refuses to install
+#                                       on older ones (Pi Zero, Zero W, Pi 1)
+#   rubrica-1.0.0-1.x86_64.rpm          Fedora, openSUSE on 64-bit x86 (any x86-64 CPU)
+#   rubrica-1.0.0-1.aarch64.rpm         Fedora, openSUSE on ARMv8 and later
+#   rubrica-1.0.0-linux-x86_64.tar.gz   any Linux on 64-bit x86 (any x86-64 CPU)
+#   rubrica-1.0.0-linux-i686.tar.gz     any Linux on 32-bit x86 (i686: Pentium Pro, Pentium II and later)
+#   rubrica-1.0.0-linux-aarch64.tar.gz  any Linux on 64-bit ARM (ARMv8 and later)
+#   rubrica-1.0.0-linux-arm.tar.gz      any Linux on 32-bit ARM (ARMv5TE and later: every
+#                                       Raspberry Pi with a 32-bit system, Pi Zero and Pi 1 too)
+#   rubrica-1.0.0-linux-riscv64.tar.gz  any Linux on 64-bit RISC-V (RV64GC)
+#   rubrica-1.0.0-win64.msi, .zip       Windows, 64-bit (x64)
+#   rubrica-1.0.0-win32.msi, .zip       Windows, 32-bit (x86), or 64-bit
+#
 # Everything is built from the tarball itself, unpacked apart, so the packages
 # are what its source builds, whatever else the checkout holds; and the same
 # commit gives the same SHA256SUMS wherever it is built.
@@ -22,7 +38,9 @@ need g++ g++
 need dpkg-shlibdeps dpkg-dev
 need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
 need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+need arm-linux-gnueabi-g++ g++-arm-linux-gnueabi
 need i686-linux-gnu-g++ g++-i686-linux-gnu
+need riscv64-linux-gnu-g++ g++-riscv64-linux-gnu
 need rpmbuild rpm
 need x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 need i686-w64-mingw32-g++ g++-mingw-w64-i686
@@ -55,30 +73,35 @@ umask 022
 
 rm -rf dist "$work/$name" "$work/build"
 mkdir -p dist "$work/build"
-echo "== dist/$name.tar.gz"
+echo "== making $name.tar.gz"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"dist/$name.tar.gz"
 tar -xzf "dist/$name.tar.gz" -C "$work"
 
-# One build of the unpacked source, packaged by CPack into dist/.
+# One build of the unpacked source, packaged by CPack into dist/; says which
+# files it makes, as it starts each.
 package() {
-  local dir=$1 generator=$2
-  shift 2
-  echo "== $dir"
+  local dir=$1 generator=$2 files=$3
+  shift 3
+  echo "== making $files"
   cmake -S "$work/$name" -B "$work/build/$dir" -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF "$@" >/dev/null
   cmake --build "$work/build/$dir" -j"$jobs" --target rubrica >/dev/null
   (cd "$work/build/$dir" && cpack -G "$generator" -B "$work/build/packages" >/dev/null 2>&1)
 }
-package amd64 'DEB;RPM'
-package arm64 'DEB;RPM' -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-package armhf DEB -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
-package static-x86_64 TGZ -DRUBRICA_STATIC=ON
-package static-aarch64 TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-package static-armhf TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
-package static-i686 TGZ -DRUBRICA_STATIC=ON -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
-package win-x86_64 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-package win-i686 ZIP -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-for dir in win-x86_64 win-i686; do
-  cmake --build "$work/build/$dir" --target msi >/dev/null
+package amd64 'DEB;RPM' "rubrica_${version}_amd64.deb, $name-1.x86_64.rpm"
+package arm64 'DEB;RPM' "rubrica_${version}_arm64.deb, $name-1.aarch64.rpm" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+package armhf DEB "rubrica_${version}_armhf.deb" -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+for target in x86_64: i686:i686-linux-gnu aarch64:aarch64-linux-gnu arm:arm-linux-gnueabi \
+  riscv64:riscv64-linux-gnu; do
+  toolchain=${target#*:}
+  package "static-${target%%:*}" TGZ "$name-linux-${target%%:*}.tar.gz" -DRUBRICA_STATIC=ON \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE=cmake/$toolchain.cmake}
+done
+package win-x86_64 ZIP "$name-win64.zip" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+package win-i686 ZIP "$name-win32.zip" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+for bits in 64:win-x86_64 32:win-i686; do
+  echo "== making $name-win${bits%%:*}.msi"
+  cmake --build "$work/build/${bits#*:}" --target msi >/dev/null
 done
 cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
    "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/

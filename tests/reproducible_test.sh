@@ -33,11 +33,14 @@ copy_sources() {
 }
 
 # Runs the release from one copy, in the given time zone, locale and number
-# of jobs; the files it ships, and the programs it built, go to $out.
+# of jobs, naming each file as it makes it (which takes minutes in all); the
+# files it ships, and the programs it built, go to $out.
 build_all() {
   local src=$1 out=$2 tz=$3 locale=$4 jobs=$5 build
   mkdir -p "$out"
-  (cd "$src" && TZ=$tz LC_ALL=$locale RELEASE_JOBS=$jobs RELEASE_BUILD_DIR=$out.build ./release.sh >/dev/null)
+  echo "# the release from $src ($tz, $locale, $jobs jobs)"
+  (cd "$src" && TZ=$tz LC_ALL=$locale RELEASE_JOBS=$jobs RELEASE_BUILD_DIR=$out.build ./release.sh |
+     grep --line-buffered '^== making ')
   cp "$src"/dist/* "$out/"
   for build in amd64 arm64; do cp "$out.build/build/$build/rubrica" "$out/rubrica-$build"; done
   for build in win-x86_64 win-i686; do cp "$out.build/build/$build/rubrica.exe" "$out/rubrica-$build.exe"; done
@@ -105,16 +108,16 @@ compare "$work/out-a" "$work/out-b"
 for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica_1.0.0_armhf.deb \
   rubrica-1.0.0-1.x86_64.rpm rubrica-1.0.0-1.aarch64.rpm \
   rubrica-1.0.0-linux-x86_64.tar.gz rubrica-1.0.0-linux-aarch64.tar.gz \
-  rubrica-1.0.0-linux-armhf.tar.gz rubrica-1.0.0-linux-i686.tar.gz \
+  rubrica-1.0.0-linux-arm.tar.gz rubrica-1.0.0-linux-i686.tar.gz rubrica-1.0.0-linux-riscv64.tar.gz \
   rubrica-1.0.0-win64.zip rubrica-1.0.0-win32.zip rubrica-1.0.0-win64.msi rubrica-1.0.0-win32.msi \
   rubrica-1.0.0.tar.gz; do
   grep -q "  $name\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS does not list $name"
 done
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match SHA256SUMS"
-[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 14 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
+[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 15 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
 [ "$(tar -tzf "$work/out-a/rubrica-1.0.0.tar.gz" | cut -d/ -f1 | sort -u)" = rubrica-1.0.0 ] ||
   fail "the source tarball does not unpack into one folder rubrica-1.0.0"
-echo "ok - dist/ holds the three .debs, both RPMs, the four static tarballs, both zips, both MSIs and the source tarball, as SHA256SUMS says"
+echo "ok - dist/ holds the three .debs, both RPMs, the five static tarballs, both zips, both MSIs and the source tarball, as SHA256SUMS says"
 
 # The tarball names the commit it was made from, in a file and in its header.
 head_commit=$(git -C "$source_dir" rev-parse HEAD)
