@@ -145,8 +145,11 @@ else()
   # SOURCE_DATE_EPOCH (set by cpack_project.cmake), and names no build host;
   # CPack has stripped the program already, so rpm's own post-install
   # scripts (strip, compress) have nothing to do.
+  # The packager is the project, named without an address (it has none); and
+  # with no web site there is no URL, which rpmlint notes (no-url-tag).
   set(CPACK_RPM_SPEC_MORE_DEFINE
-"%define use_source_date_epoch_as_buildtime 1
+"%define packager The rubrica authors
+%define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
 %define source_date_epoch_from_changelog 0

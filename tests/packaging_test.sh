@@ -137,7 +137,10 @@ stack_probed() {
     armhf | armel | arm) ;;
     *) echo "skip - stack clash probes: only frames over a page have them on $arch, and none is"; return ;;
   esac
-  count=$(arm-linux-gnueabihf-objdump -d "$program" | grep -cE 'sub(\.w)?[[:space:]]+ip, sp, ip' || true)
+  # armhf code is Thumb-2, armel code ARM; a stripped program has no mapping
+  # symbols to tell objdump which, so it is read both ways.
+  count=$( (arm-linux-gnueabihf-objdump -d "$program"; arm-linux-gnueabihf-objdump -d -M force-thumb "$program") |
+          grep -cE 'sub(\.w)?[[:space:]]+ip, sp, ip' || true)
   ((count >= 10)) || fail "only $count stack probes in the program: no stack clash protection"
   echo "ok - stack clash protection: $count probes ($arch)"
 }
@@ -225,13 +228,16 @@ rpm_test() {
   echo "ok - contents: the program, both manual pages, the licence as %license"
   runs_from "$work/rpmroot/usr/bin/rubrica"
 
-  # Nothing but the signature, which is the distributor's step, and a false
-  # warning of rpmlint 2.4, whose check records each manual page's section
-  # where it means its name, so it finds a page for no program at all.
+  # Nothing but the signature, which is the distributor's step; the URL,
+  # since the project has no web site; and a false warning of rpmlint 2.4,
+  # whose check records each manual page's section where it means its name,
+  # so it finds a page for no program at all.
   report=$(rpmlint -c "$here/rpmlint.toml" "$rpm" 2>&1 | grep -E '^rubrica\.' |
-           grep -vE ': (E: no-signature|W: no-manual-page-for-binary rubrica)$' || true)
+           grep -vE ': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary rubrica)$' || true)
   [ -z "$report" ] || fail "rpmlint: $report"
-  echo "ok - rpmlint: no error but no-signature"
+  [ "$(rpm -qp --qf '%{PACKAGER}' "$rpm" 2>/dev/null)" = "The rubrica authors" ] ||
+    fail "Packager: $(rpm -qp --qf '%{PACKAGER}' "$rpm" 2>/dev/null)"
+  echo "ok - rpmlint: no error but no-signature, no warning but no-url-tag; Packager: The rubrica authors"
 }
 
 # The emulator that runs a program of each Linux architecture in a root that

@@ -27,6 +27,15 @@ fail() {
   exit 1
 }
 
+# The machine's own wine command, which README tells a developer to type,
+# works beside the wine64 the suite calls by its path: apt, left to meet
+# wine64's recommends, installs another architecture's wine32, whose loader
+# the wine command then prefers and cannot run ("Exec format error").
+if command -v wine >/dev/null; then
+  wine --version >/dev/null 2>&1 || fail "the wine command fails: $(wine --version 2>&1 | head -3)"
+  echo "ok - the wine command works: $(wine --version 2>/dev/null)"
+fi
+
 # Waits until the screen shows the text; Wine starts slowly, so the wait is generous.
 wait_for() {
   local text=$1 deadline=$((SECONDS + ${2:-60}))
