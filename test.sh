@@ -59,7 +59,11 @@ configure_and_build() {
 
 # ctest's lines without the dots that pad every name to the longest, and
 # without the line that says a test has started, so that they fit a
-# terminal; the count of what passed, for the last line.
+# terminal (on one, a line still too wide is cut at its edge: ctest names
+# every failure in full at the end); the count of what passed, for the last
+# line.
+width=0
+[ -t 1 ] && width=$(tput cols 2>/dev/null || echo 80)
 ctest_lines() {
   local line
   while IFS= read -r line; do
@@ -68,6 +72,9 @@ ctest_lines() {
       passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
     fi
     line=$(sed -E 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: /\1 /; s/ \.{3,} +/  /; s/ {2,}/  /g' <<<"$line")
+    if ((width > 3 && ${#line} > width)); then
+      line="${line:0:width-3}..."
+    fi
     printf '%s\n' "$line"
   done
 }
@@ -131,7 +138,11 @@ static() {
   add static_builds "$dir"
 }
 static x86_64
-command -v qemu-x86_64 >/dev/null && add session_builds build/static-x86_64
+if command -v qemu-x86_64 >/dev/null; then
+  add session_builds build/static-x86_64
+else
+  skip "the x86_64 program on the oldest x86-64 CPU (no qemu-x86_64)"
+fi
 if cross aarch64-linux-gnu; then
   configure_and_build build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
   add cross_builds build/arm64

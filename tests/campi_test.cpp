@@ -19,7 +19,7 @@ std::string ripeti(char c, int volte) { return std::string(static_cast<size_t>(v
 
 class CampoTest : public ::testing::TestWithParam<Campo> {};
 
-TEST_P(CampoTest, echoesAndKeepsOnlyWhatTheFieldAccepts)
+TEST_P(CampoTest, keepsWhatItAccepts)
 {
     const Campo& caso = GetParam();
     caricaTasti(caso.tasti.data(), caso.tasti.size());

@@ -45,7 +45,7 @@ void PrintTo(const Cancellazione& caso, std::ostream* os) { *os << caso.caso; }
 
 class CancellaTest : public ::testing::TestWithParam<Cancellazione> {};
 
-TEST_P(CancellaTest, offersTheMatchesAndDeletesTheOneConfirmed)
+TEST_P(CancellaTest, deletesTheOneConfirmed)
 {
     const Cancellazione& caso = GetParam();
     const unsigned n = static_cast<unsigned>(caso.libro.size());
