@@ -71,9 +71,10 @@ ctest_lines() {
     if [[ $line =~ tests\ passed,\ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
       passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
     fi
-    line=$(sed -E 's/^ *([0-9]+\/[0-9]+) Test +#[0-9]+: /\1 /; s/ \.{3,} +/  /; s/ {2,}/  /g' <<<"$line")
-    if ((width > 3 && ${#line} > width)); then
-      line="${line:0:width-3}..."
+    # A test's own output, shown on a failure or with -V, goes as it is.
+    if [[ $line =~ ^\ *([0-9]+/[0-9]+)\ Test\ +#[0-9]+:\ ([^ ]+)\ \.*\ *(.*[^ ])\ +([0-9.]+\ sec)$ ]]; then
+      line="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}  ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+      ((width <= 3 || ${#line} <= width)) || line="${line:0:width-3}..."
     fi
     printf '%s\n' "$line"
   done
