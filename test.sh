@@ -36,8 +36,12 @@ skip() {
   echo "== skipped: $1"
   skipped+=("$1")
 }
+tail_pid=
+progress=
 finish() {
   local status=$? took
+  [ -z "$tail_pid" ] || kill "$tail_pid" 2>/dev/null || true
+  [ -z "$progress" ] || rm -f "$progress"
   took=$(printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)))
   if [ "$status" = 0 ]; then
     local also=""
@@ -182,9 +186,14 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON 
   -DRUBRICA_WINDOWS_EXE="$windows_exe" -DRUBRICA_WINDOWS_BUILDS="$windows_builds" \
   -DRUBRICA_CROSS_BUILDS="$cross_builds" -DRUBRICA_SESSION_BUILDS="$session_builds" \
   -DRUBRICA_STATIC_BUILDS="$static_builds"
-run_tests build/release -LE '^release$'
-# The release as a whole, its output shown as it comes: making every release
-# file twice takes minutes, and names each file as it goes.
-run_tests build/release -L '^release$' -V
+# Making every release file twice takes minutes, while ctest shows a test
+# only once it ends: the reproducible-build test names each file as it makes
+# it in RUBRICA_PROGRESS, shown here as it comes.
+progress=$(mktemp)
+tail -n +1 -f "$progress" &
+tail_pid=$!
+RUBRICA_PROGRESS=$progress run_tests build/release
+kill "$tail_pid"
+tail_pid=
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_TESTS=ON -DRUBRICA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build/asan

@@ -17,6 +17,13 @@ fail() {
   exit 1
 }
 
+# Progress, in the output and, as it comes, in the file RUBRICA_PROGRESS names
+# (test.sh shows it while ctest runs the test).
+say() {
+  echo "$*"
+  [ -z "${RUBRICA_PROGRESS:-}" ] || echo "reproducible_builds: $*" >>"$RUBRICA_PROGRESS"
+}
+
 # A copy of the files that git ls-files lists with the options in which
 # (the build directories are never among them).
 copy_files() {
@@ -38,9 +45,11 @@ copy_sources() {
 build_all() {
   local src=$1 out=$2 tz=$3 locale=$4 jobs=$5 build
   mkdir -p "$out"
-  echo "# the release from $src ($tz, $locale, $jobs jobs)"
-  (cd "$src" && TZ=$tz LC_ALL=$locale RELEASE_JOBS=$jobs RELEASE_BUILD_DIR=$out.build ./release.sh |
-     grep --line-buffered '^== making ')
+  say "# the release from $src ($tz, $locale, $jobs jobs)"
+  (cd "$src" && TZ=$tz LC_ALL=$locale RELEASE_JOBS=$jobs RELEASE_BUILD_DIR=$out.build ./release.sh) |
+    while IFS= read -r line; do
+      [[ $line != '== making '* ]] || say "$line"
+    done
   cp "$src"/dist/* "$out/"
   for build in amd64 arm64; do cp "$out.build/build/$build/rubrica" "$out/rubrica-$build"; done
   for build in win-x86_64 win-i686; do cp "$out.build/build/$build/rubrica.exe" "$out/rubrica-$build.exe"; done
