@@ -63,9 +63,8 @@ configure_and_build() {
 
 # ctest's lines without the dots that pad every name to the longest, and
 # without the line that says a test has started, so that they fit a
-# terminal (on one, a line still too wide is cut at its edge: ctest names
-# every failure in full at the end); the count of what passed, for the last
-# line.
+# terminal (on one, a name still too long is cut: ctest names every failure
+# in full at the end); the count of what passed, for the last line.
 width=0
 [ -t 1 ] && width=$(tput cols 2>/dev/null || echo 80)
 ctest_lines() {
@@ -77,8 +76,11 @@ ctest_lines() {
     fi
     # A test's own output, shown on a failure or with -V, goes as it is.
     if [[ $line =~ ^\ *([0-9]+/[0-9]+)\ Test\ +#[0-9]+:\ ([^ ]+)\ \.*\ *(.*[^ ])\ +([0-9.]+\ sec)$ ]]; then
-      line="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}  ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
-      ((width <= 3 || ${#line} <= width)) || line="${line:0:width-3}..."
+      local count=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]} verdict="  ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+      local room=$((width - ${#count} - 1 - ${#verdict}))
+      # On a terminal too narrow for the whole line the name gives way, never the verdict.
+      ((width == 0 || ${#name} <= room || room < 10)) || name="${name:0:room-3}..."
+      line="$count $name$verdict"
     fi
     printf '%s\n' "$line"
   done
