@@ -46,7 +46,7 @@ struct Ordinamento {
 
 class OrdineTest : public ::testing::TestWithParam<Ordinamento> {};
 
-TEST_P(OrdineTest, linksEachRecordAtItsSortedPlace)
+TEST_P(OrdineTest, sortedPlace)
 {
     const Ordinamento& caso = GetParam();
     attuali = 0;

@@ -71,7 +71,7 @@ void PrintTo(const Caso& caso, std::ostream* os) { *os << caso.nome; }
 
 class DecodificaTest : public ::testing::TestWithParam<Caso> {};
 
-TEST_P(DecodificaTest, readsOneKeyPerKeyPressed)
+TEST_P(DecodificaTest, oneKeyPerKeyPressed)
 {
     const Caso& caso = GetParam();
     if (caso.da != TESTO) {
