@@ -128,10 +128,11 @@ cross_builds=
 session_builds=
 static_builds=
 add() { printf -v "$1" '%s' "${!1:+${!1};}$PWD/$2"; }
+# True when the cross compiler and the emulator of a target (its toolchain
+# file, named for its triplet) are at hand.
 cross() {
-  local toolchain=$1 triplet qemu
-  triplet=$(sed -n 's/^set(LINUX_TRIPLET \(.*\))$/\1/p' "cmake/$toolchain.cmake")
-  qemu=$(sed -n 's/^set(LINUX_QEMU \(.*\))$/\1/p' "cmake/$toolchain.cmake")
+  local triplet=$1 qemu
+  qemu=$(sed -n 's/^set(LINUX_QEMU \(.*\))$/\1/p' "cmake/$triplet.cmake")
   if command -v "$triplet-g++" >/dev/null && command -v "$qemu" >/dev/null; then
     return 0
   fi

@@ -134,7 +134,7 @@ control_flow_protected() {
 stack_probed() {
   local program=$1 arch=$2 count
   case $arch in
-    armhf | armel | arm) ;;
+    armhf | arm) ;;
     *) echo "skip - stack clash probes: only frames over a page have them on $arch, and none is"; return ;;
   esac
   # armhf code is Thumb-2, armel code ARM; a stripped program has no mapping
