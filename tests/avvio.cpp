@@ -158,12 +158,16 @@ std::string righeCrLf(const std::string& tasti)
     return testo;
 }
 
-// RUBRICA_TASTI=CRLF: the keys go in as a text file written on Windows, which
-// must give the same screens as the same keys with one byte per Enter.
+// RUBRICA_TASTI names how the keys go in as a text file written on Windows:
+// CRLF, each Enter a CR LF; BOM, after the byte-order mark that Windows
+// editors write; or BOM+CRLF, both. Each must give the same screens as the
+// same keys with one byte per Enter.
 std::string tastiDaInviare(const std::string& tasti)
 {
-    const char* forma = std::getenv("RUBRICA_TASTI");
-    return forma != nullptr && std::string(forma) == "CRLF" ? righeCrLf(tasti) : tasti;
+    const char* valore = std::getenv("RUBRICA_TASTI");
+    std::string forma = valore != nullptr ? valore : "";
+    std::string testo = forma == "CRLF" || forma == "BOM+CRLF" ? righeCrLf(tasti) : tasti;
+    return forma == "BOM" || forma == "BOM+CRLF" ? "\xef\xbb\xbf" + testo : testo;
 }
 
 // Far more than any real session writes (a thousand additions, then a browse
@@ -342,6 +346,10 @@ Terminale avviaInTerminale(const Avvio& come)
         dup2(t.slave, STDERR_FILENO);
         close(t.master);
         close(t.slave);
+        if (come.nome.empty())
+            unsetenv("TERM");
+        else
+            setenv("TERM", come.nome.c_str(), 1);
         if (come.sottoShell)
             comeUnaShell();
         if (!come.traccia.empty())

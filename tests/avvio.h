@@ -77,6 +77,7 @@ struct Avvio {
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts
     std::string traccia;          // when set, run under strace, its write calls logged here
+    std::string nome = "xterm-256color"; // the terminal's name (TERM); empty: none at all
 };
 
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,

@@ -49,7 +49,7 @@ std::vector<int> byteDi(const std::string& testo)
 std::vector<int> decodificaTutto(std::vector<int> byte, bool daTesto)
 {
     Copione copione{std::move(byte)};
-    int sospeso = NESSUN_BYTE;
+    int sospeso = INIZIO_INGRESSO;
     std::vector<int> tasti;
     for (int tasto; (tasto = decodificaTasto(daCopione, &copione, sospeso, daTesto)) != FINE_INGRESSO;)
         tasti.push_back(tasto);
@@ -102,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
              {TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO, TASTO_INVIO}, TESTO},
         Caso{"onlyTheLfRightAfterACr", byteDi("\rx\n\r\x1b[A\n"),
              {TASTO_INVIO, 'x', TASTO_INVIO, TASTO_INVIO, S, TASTO_INVIO}, TESTO},
+        // Windows editors start a text with a byte-order mark, which no user sees.
+        Caso{"byteOrderMarkStartingATextIsNoKey", byteDi("\xef\xbb\xbf\r\na"), {TASTO_INVIO, 'a'}, TESTO},
+        Caso{"byteOrderMarkFromATerminalIsAKey", byteDi("\xef\xbb\xbf" "a"), {S, 'a'}, TERMINALE},
+        Caso{"byteOrderMarkElsewhereIsAKey", byteDi("a\xef\xbb\xbf"), {'a', S}},
+        Caso{"onlyTheFirstByteOrderMark", byteDi("\xef\xbb\xbf\xef\xbb\xbf"), {S}, TESTO},
+        Caso{"byteOrderMarkCutShort", byteDi("\xef\xbb" "a"), {S, 'a'}, TESTO},
         Caso{"backspaceAsDelOrBs", {127, 8}, {TASTO_CANCELLA, TASTO_CANCELLA}},
         Caso{"controlKeysAsThemselves", {'\t', 4, 0}, {'\t', 4, 0}},
         Caso{"arrowsAreOneKeyEach", byteDi("\x1b[A\x1b[B\x1b[C\x1b[Dx"), {S, S, S, S, 'x'}},

@@ -14,8 +14,11 @@ namespace {
 
 const char PROMPT[] = "digita la scelta : ";
 const char PULISCI[] = "\x1b[H\x1b[2J";
-const char RESTITUISCI[] = "\x1b[0m\x1b[?1049l\x1b[?25h";
 const char COLORI[] = "\x1b[34;107m";
+// The alternate screen, the cursor in the text's blue, the colours, the clear.
+const char PRENDI[] = "\x1b[?1049h\x1b]12;rgb:00/00/ee\x07\x1b[34;107m\x1b[H\x1b[2J";
+// Colours, screen and cursor back, and the terminal's own cursor colour.
+const char RESTITUISCI[] = "\x1b[0m\x1b[?1049l\x1b[?25h\x1b]112\x07";
 
 // One menu screen as the terminal receives it: the clear, the header and the menu.
 std::string menuSulTerminale(unsigned presenti)
@@ -57,7 +60,7 @@ protected:
 
 TEST_F(TerminaleTest, takesTheTerminalInItsColoursOnTheAlternateScreen)
 {
-    EXPECT_EQ(t.visto.rfind("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J", 0), 0u) << t.visto;
+    EXPECT_EQ(t.visto.rfind(PRENDI, 0), 0u) << t.visto;
     termios durante{};
     ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
     EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, without echo";
@@ -133,6 +136,25 @@ TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
     }
 }
 
+// The Linux console would print a request for the cursor's colour as text;
+// a terminal named dumb, or not named at all, promises nothing: none gets it.
+TEST(TerminaleSenzaColoreCursore, getsNoRequestForTheCursorColour)
+{
+    for (const char* nome : {"linux", "dumb", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + nome);
+        Avvio come;
+        come.nome = nome;
+        Terminale t = avviaInTerminale(come);
+        ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+        EXPECT_EQ(t.visto.rfind("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J", 0), 0u) << t.visto;
+        esceERestituisce(t, t.iniziali);
+        const std::string restituisci = "\x1b[0m\x1b[?1049l\x1b[?25h";
+        EXPECT_EQ(t.visto.substr(t.visto.size() - restituisci.size()), restituisci);
+        EXPECT_EQ(t.visto.find("\x1b]"), std::string::npos) << "no OSC at all";
+        chiudi(t);
+    }
+}
+
 // Suspended more than once: each stop gives the terminal back, each resume takes it again.
 TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 {
@@ -155,8 +177,7 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
         invia(t, "\n"); // fg
         ASSERT_TRUE(attendiTesto(t, PROMPT, volta + 1)) << t.visto;
         std::string ridisegno = t.visto.substr(primaDellaRipresa);
-        EXPECT_NE(ridisegno.find("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J"), std::string::npos)
-            << ridisegno;
+        EXPECT_NE(ridisegno.find(PRENDI), std::string::npos) << ridisegno;
         EXPECT_NE(ridisegno.find("contatti presenti : 0"), std::string::npos)
             << "the screen is drawn again";
         termios durante{};

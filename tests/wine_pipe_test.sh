@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build of the program scripted through pipes, under Wine: the
 # pipe sessions of the end-to-end tests, run against it, once with their keys
-# as written and once as a text file written on Windows (CR LF for each
-# Enter). Its output must be the POSIX program's byte for byte but for CR
+# as written and once as a text file saved by a Windows editor (a byte-order
+# mark, then CR LF for each Enter). Its output must be the POSIX program's byte for byte but for CR
 # before each LF, and so must its exit status. Then a key whose bytes arrive
 # apart on a real Windows pipe, which Wine's own pipes from here never show.
 # Usage: wine_pipe_test.sh PROGRAMMA_TEST RUBRICA_EXE WINE64 PIPE_SUITES RUBRICA
@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
-for keys in as-written CRLF; do
+for keys in as-written BOM+CRLF; do
   echo "== the pipe sessions, keys $keys"
   RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
     "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1

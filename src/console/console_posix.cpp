@@ -24,6 +24,11 @@ namespace {
 
 const char ENTRA_SCHERMO[] = "\x1b[?1049h";   // the alternate screen, the user's is kept
 const char ESCI_SCHERMO[] = "\x1b[0m\x1b[?1049l\x1b[?25h"; // colours reset, user's screen back
+// The cursor in the text's blue (xterm's colour 4), so that it shows on the
+// white screen even where a dark theme has made the terminal's own cursor
+// white; and the terminal's own cursor colour back.
+const char CURSORE_BLU[] = "\x1b]12;rgb:00/00/ee\x07";
+const char CURSORE_SUO[] = "\x1b]112\x07";
 const char COLORI[] = "\x1b[34;107m";         // blue on bright white
 const char PULISCI[] = "\x1b[H\x1b[2J";       // cursor home, clear in the current colours
 const char PAGINA_NUOVA[] = "\f";             // a clear, when the output is no screen
@@ -32,6 +37,11 @@ bool tastieraTerminale = false;
 bool schermoTerminale = false;
 bool coloriImpostati = false;
 struct termios modiOriginali;
+// What taking and giving back the screen write; the cursor's colour is in
+// them only on a terminal that understands it. Made once, at start, so that
+// a signal handler can write them as they stand.
+std::string prendiSchermo = ENTRA_SCHERMO;
+char restituisciSchermo[sizeof ESCI_SCHERMO + sizeof CURSORE_SUO] = "";
 
 // Set while the terminal is ours; the signal handlers read it.
 volatile sig_atomic_t terminalePreso = 0;
@@ -49,7 +59,7 @@ long ultimaPulizia = -1;          // where in the unsent output the last clear s
 
 unsigned char ingresso[256];
 size_t ingressoInizio = 0, ingressoFine = 0;
-int sospeso = NESSUN_BYTE;
+int sospeso = INIZIO_INGRESSO;
 
 bool daRiprovare() { return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK; }
 
@@ -121,7 +131,7 @@ void restituisciTerminale()
         return;
     terminalePreso = 0;
     if (schermoTerminale)
-        scriviTutto(ESCI_SCHERMO, sizeof ESCI_SCHERMO - 1);
+        scriviTutto(restituisciSchermo, strlen(restituisciSchermo));
     if (tastieraTerminale)
         tcsetattr(STDIN_FILENO, TCSANOW, &modiOriginali);
 }
@@ -229,7 +239,7 @@ void serviSegnali()
     if (ripresa) {
         ripresa = ridimensionato = 0;
         prendiTerminale();
-        ridisegna(ENTRA_SCHERMO);
+        ridisegna(prendiSchermo.c_str());
     }
     if (ridimensionato) {
         ridimensionato = 0;
@@ -304,6 +314,28 @@ void scriviComando(const char* comando)
         std::cout << comando;
 }
 
+// xterm's request for the cursor's colour (OSC 12, and 112 to reset it) is
+// understood by the terminals that follow xterm, and passed over by those
+// that parse escape sequences whole. The Linux console parses no such
+// request and would print it as text; a terminal called dumb, or none,
+// promises nothing. Its name is all a program has to tell them apart.
+bool cursoreColorabile()
+{
+    const char* nome = std::getenv("TERM");
+    if (nome == nullptr || *nome == '\0')
+        return false;
+    return std::strcmp(nome, "dumb") != 0 && std::strncmp(nome, "linux", 5) != 0;
+}
+
+void preparaSchermo()
+{
+    std::strcpy(restituisciSchermo, ESCI_SCHERMO);
+    if (!cursoreColorabile())
+        return;
+    prendiSchermo += CURSORE_BLU;
+    std::strcat(restituisciSchermo, CURSORE_SUO);
+}
+
 } // namespace
 
 void apriConsole()
@@ -317,10 +349,11 @@ void apriConsole()
     tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
                         tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
     schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
+    preparaSchermo();
     apriSveglia();
     installaSegnali();
     prendiTerminale();
-    scriviComando(ENTRA_SCHERMO); // goes out with the first screen
+    scriviComando(prendiSchermo.c_str()); // goes out with the first screen
 }
 
 void impostaColori()

@@ -37,15 +37,28 @@ int seguitoUtf8(int primo)
     return 0;
 }
 
-int decodificaUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
+const long BOM = 0xFEFF;
+
+// Reads the rest of the UTF-8 character that primo starts and returns its code
+// point, or -1 when it is cut short (what cut it goes back for the next key).
+long leggiUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
 {
-    for (int resto = seguitoUtf8(primo); resto > 0; --resto) {
+    int resto = seguitoUtf8(primo);
+    long codice = primo & (0x3F >> resto);
+    for (; resto > 0; --resto) {
         int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
         if (!continuazioneUtf8(byte)) {
             rimanda(byte, sospeso);
-            break;
+            return -1;
         }
+        codice = codice << 6 | (byte & 0x3F);
     }
+    return codice;
+}
+
+int decodificaUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
+{
+    leggiUtf8(primo, fonte, contesto, sospeso);
     return TASTO_SPECIALE;
 }
 
@@ -90,10 +103,28 @@ int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
     return TASTO_SPECIALE; // Alt+key
 }
 
+// The first key of a text: its byte-order mark, if it has one, is passed over.
+int primoTastoDiTesto(FonteByte fonte, void* contesto, int& sospeso)
+{
+    int byte = prendi(fonte, contesto, sospeso, -1);
+    if (byte == FINE_INGRESSO)
+        return byte;
+    if (byte < 0x80)
+        rimanda(byte, sospeso);
+    else if (leggiUtf8(byte, fonte, contesto, sospeso) != BOM)
+        return TASTO_SPECIALE;
+    return decodificaTasto(fonte, contesto, sospeso, true);
+}
+
 } // namespace
 
 int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto)
 {
+    if (sospeso == INIZIO_INGRESSO) {
+        sospeso = NESSUN_BYTE;
+        if (daTesto)
+            return primoTastoDiTesto(fonte, contesto, sospeso);
+    }
     bool dopoCr = sospeso == DOPO_CR;
     if (dopoCr)
         sospeso = NESSUN_BYTE;

@@ -8,6 +8,8 @@ const int TASTO_ESC = 27;       // Escape pressed on its own
 const int TASTO_SPECIALE = 256; // a key that is no character: arrows, F-keys, Alt+key, UTF-8
 const int FINE_INGRESSO = -1;   // no key can ever come again
 const int NESSUN_BYTE = -2;     // nothing arrived within the time allowed
+// What the decoder's state (sospeso, below) holds before the first key.
+const int INIZIO_INGRESSO = -4;
 
 // How long the rest of an escape sequence or of a UTF-8 character may take to
 // follow its first byte; past it, an ESC is the Escape key on its own.
@@ -19,10 +21,13 @@ typedef int (*FonteByte)(void* contesto, int attesaMs);
 
 // Reads one key from a terminal's byte stream. sospeso holds what the next key
 // needs of this one: a byte read ahead, or that this key was the CR of a line
-// end (NESSUN_BYTE when there is nothing); the caller keeps it between calls.
+// end (NESSUN_BYTE when there is nothing); the caller starts it at
+// INIZIO_INGRESSO and keeps it between calls.
 // daTesto: the bytes come from a pipe or a file, not from a terminal, so CR
 // LF, the line end of a text written on Windows, is one Enter; a terminal
-// sends CR alone for Enter, and LF for Ctrl+J, each a key of its own.
+// sends CR alone for Enter, and LF for Ctrl+J, each a key of its own. A text
+// may also start with the byte-order mark that Windows editors write (EF BB
+// BF): no key, there and only there.
 int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto);
 
 // Reads one key from the Windows console's codes, where a key that has no
