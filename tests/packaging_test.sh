@@ -31,6 +31,62 @@ runs_from() {
   echo "ok - $program runs"
 }
 
+# What README promises the packages need, read from its paragraph on them:
+# the GNU C library's version and GCC's for the C++ library.
+readme_says() { tr '\n' ' ' <"$(dirname "$0")/../README.md" | grep -oE "$1 [0-9]+(\.[0-9]+)*" | head -1 | grep -oE '[0-9.]+$'; }
+readme_glibc() { readme_says 'need[^.]*the GNU C library'; }
+readme_gcc() { readme_says 'the C\+\+ library of GCC'; }
+
+# True when version $1 is no newer than version $2.
+no_newer() { dpkg --compare-versions "$1" le "$2"; }
+
+# A .deb depends on nothing newer than README says: libc6 on the C library,
+# libstdc++6 and libgcc-s1 (GCC's, versioned by GCC's release) on GCC's.
+deb_asks_what_readme_says() {
+  local deb=$1 glibc gcc entry name version
+  glibc=$(readme_glibc) gcc=$(readme_gcc)
+  [ -n "$glibc" ] && [ -n "$gcc" ] || fail "README names no C library or GCC version for the packages"
+  while IFS= read -r entry; do
+    [[ $entry =~ ^([a-z0-9.+-]+)(\ \(\>=\ ([^\)]+)\))?$ ]] || fail "a dependency README cannot cover: $entry"
+    name=${BASH_REMATCH[1]} version=${BASH_REMATCH[3]:-0}
+    case $name in
+      libc6) no_newer "$version" "$glibc" || fail "$entry: README says glibc $glibc" ;;
+      libstdc++6 | libgcc-s1) no_newer "$version" "$gcc" || fail "$entry: README says GCC $gcc" ;;
+      *) fail "a dependency README does not name: $entry" ;;
+    esac
+  done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//')
+  echo "ok - depends on no more than README says (glibc $glibc, GCC $gcc)"
+}
+
+# The RPM's Requires: the newest glibc and libstdc++ symbol versions it
+# names are no newer than README's (GLIBCXX_3.4.21 came with GCC 5.1, and so on).
+rpm_asks_what_readme_says() {
+  local rpm=$1 requires glibc gcc libc needed symbol
+  requires=$(rpm -qpR "$rpm" 2>/dev/null)
+  glibc=$(readme_glibc) gcc=$(readme_gcc)
+  libc=$(grep -oE 'GLIBC_[0-9.]+' <<<"$requires" | sed 's/GLIBC_//' | sort -V | tail -1)
+  no_newer "$libc" "$glibc" || fail "the RPM needs GLIBC_$libc; README says glibc $glibc"
+  symbol=$(grep -oE 'GLIBCXX_[0-9.]+' <<<"$requires" | sed 's/GLIBCXX_//' | sort -V | tail -1)
+  needed=$(awk -v s="$symbol" '$1 == s { print $2 }' <<'EOF_TABLE'
+3.4.21 5.1
+3.4.22 6.1
+3.4.23 7.1
+3.4.24 7.2
+3.4.25 8.1
+3.4.26 9.1
+3.4.27 9.2
+3.4.28 10.1
+3.4.29 11.1
+3.4.30 12.1
+3.4.31 13.1
+3.4.32 14.1
+EOF_TABLE
+)
+  [ -z "$symbol" ] || [ -n "$needed" ] || fail "GLIBCXX_$symbol: which GCC brought it is not known here"
+  [ -z "$symbol" ] || no_newer "$needed" "$gcc" || fail "the RPM needs GLIBCXX_$symbol (GCC $needed); README says GCC $gcc"
+  echo "ok - requires GLIBC_$libc and GLIBCXX_$symbol, no more than README says (glibc $glibc, GCC $gcc)"
+}
+
 has_files() {
   local root=$1 file
   shift
@@ -69,6 +125,7 @@ deb_test() {
   [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "no maintainer"
   (($(dpkg-deb -f "$deb" Description | wc -l) > 2)) || fail "no long description"
   echo "ok - fields: $(dpkg-deb -f "$deb" Depends)"
+  deb_asks_what_readme_says "$deb"
 
   dpkg-deb -x "$deb" "$work/root"
   has_files "$work/root" usr/bin/rubrica usr/share/man/man1/rubrica.1.gz \
@@ -219,6 +276,7 @@ rpm_test() {
   rpm -qpR "$rpm" 2>/dev/null | grep -q '^libc\.so\.6' || fail "Requires found no libc"
   rpm -qpR "$rpm" 2>/dev/null | grep -q '^libstdc++\.so\.6' || fail "Requires found no libstdc++"
   echo "ok - $(basename "$rpm"): name, version, licence MIT, summary, description, Requires from the binary"
+  rpm_asks_what_readme_says "$rpm"
 
   [ "$(rpm -qpL "$rpm" 2>/dev/null)" = /usr/share/doc/rubrica/copyright ] || fail "the licence is not %license"
   mkdir -p "$work/rpmroot"
