@@ -8,6 +8,6 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(LINUX_NAME armhf)
 set(LINUX_DEBIAN_ARCH armhf)
 set(LINUX_QEMU qemu-arm)
-# The first ARMv7-A core.
-set(LINUX_CPUS cortex-a8)
+# The first ARMv7-A core, without NEON, which Debian's armhf does not ask for.
+set(LINUX_CPUS cortex-a8,neon=off)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

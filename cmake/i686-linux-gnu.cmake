@@ -5,6 +5,7 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(LINUX_NAME i686)
 set(LINUX_DEBIAN_ARCH i386)
 set(LINUX_QEMU qemu-i386)
-# The oldest model with everything i686 promises (CMOV among it).
-set(LINUX_CPUS pentium2)
+# The Pentium II without MMX is the Pentium Pro: the first i686, CMOV and
+# all that i686 promises, and nothing after it.
+set(LINUX_CPUS pentium2,-mmx)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -4,5 +4,7 @@ set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(LINUX_NAME riscv64)
 set(LINUX_DEBIAN_ARCH riscv64)
 set(LINUX_QEMU qemu-riscv64)
-set(LINUX_CPUS rv64)
+# SiFive's U54, a real RV64GC core: qemu's generic rv64 also runs the
+# bit-manipulation extensions (Zba, Zbb, Zbc, Zbs), which RV64GC boards lack.
+set(LINUX_CPUS sifive-u54)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

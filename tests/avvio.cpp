@@ -48,6 +48,24 @@ double adesso()
     _exit(127);
 }
 
+bool straceFunziona() { return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0; }
+
+std::vector<Chiamata> chiamate(const std::string& traccia)
+{
+    // strace -ttt writes each call as: 1797349887.123456 write(1, ""..., 523) = 523
+    std::vector<Chiamata> elenco;
+    std::ifstream righe(traccia);
+    for (std::string riga; std::getline(righe, riga);) {
+        size_t spazio = riga.find(' ');
+        size_t parentesi = riga.find('(', spazio);
+        if (spazio == std::string::npos || parentesi == std::string::npos)
+            continue;
+        elenco.push_back({std::atof(riga.substr(0, spazio).c_str()),
+                          riga.substr(spazio + 1, parentesi - spazio - 1), riga.substr(parentesi)});
+    }
+    return elenco;
+}
+
 bool sottoEmulatore()
 {
     const char* avvio = std::getenv("RUBRICA_AVVIO");
@@ -188,7 +206,7 @@ bool uscitaSenzaFine(size_t byte)
 } // namespace
 
 Esito eseguiConTubo(const std::string& tastiDati, double limiteSecondi,
-                    const std::vector<std::string>& ambiente)
+                    const std::vector<std::string>& ambiente, const std::vector<std::string>& prima)
 {
     const std::string tasti = tastiDaInviare(tastiDati);
     int verso[2], ritorno[2], errori[2];
@@ -204,7 +222,7 @@ Esito eseguiConTubo(const std::string& tastiDati, double limiteSecondi,
             close(fd);
         for (const std::string& variabile : ambiente)
             putenv(strdup(variabile.c_str()));
-        eseguiProgramma();
+        eseguiProgramma(prima);
     }
     close(verso[0]);
     close(ritorno[1]);

@@ -21,13 +21,27 @@ struct Esito {
 // Runs the program with tasti on a pipe as its standard input, to the end,
 // with the variables of ambiente ("NAME=value") added to its environment.
 // Anything written on standard error fails the test that runs it.
+// prima: another program that runs it, such as strace, as for eseguiProgramma.
 Esito eseguiConTubo(const std::string& tasti, double limiteSecondi = 120,
-                    const std::vector<std::string>& ambiente = {});
+                    const std::vector<std::string>& ambiente = {},
+                    const std::vector<std::string>& prima = {});
 
 // Replaces this process with the program under test, after the words of prima
 // (another program that runs it, such as strace); RUBRICA_AVVIO, if set, is
 // the command that starts it instead of the program built here.
 [[noreturn]] void eseguiProgramma(const std::vector<std::string>& prima = {});
+
+// Whether strace can trace here (a container may forbid ptrace).
+bool straceFunziona();
+
+// A system call as strace -ttt records it: when the program made it (seconds,
+// on the program's side of the clock), its name and the rest of the line.
+struct Chiamata {
+    double quando = 0;
+    std::string nome;
+    std::string resto;
+};
+std::vector<Chiamata> chiamate(const std::string& traccia);
 
 // Whether the program under test is started by RUBRICA_AVVIO (another build,
 // through an emulator).

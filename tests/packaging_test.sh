@@ -300,9 +300,10 @@ rpm_test() {
 
 # The emulator that runs a program of each Linux architecture in a root that
 # holds nothing else: qemu-user's static build, which needs no library either.
+# The x86_64 program too, so that it runs on the oldest x86-64 CPU.
 static_emulator() {
   case $1 in
-    x86_64) echo "" ;;
+    x86_64) echo qemu-x86_64-static ;;
     aarch64) echo qemu-aarch64-static ;;
     arm | armhf) echo qemu-arm-static ;;
     i686) echo qemu-i386-static ;;
@@ -311,7 +312,7 @@ static_emulator() {
 }
 
 tgz_test() {
-  local build=$1 tarball name arch folder program emulator root
+  local build=$1 tarball name arch folder program emulator root cpus cpu
   (cd "$build" && cpack -G TGZ -B "$work" >/dev/null)
   tarball=$(ls "$work"/rubrica-*-linux-*.tar.gz)
   name=$(basename "$tarball" .tar.gz)
@@ -342,18 +343,21 @@ tgz_test() {
   esac
   echo "ok - static${pie:+-pie}, needs no library, read-only relocations"
 
-  # Run where nothing else exists: a root holding the program alone (and,
-  # for another architecture, qemu-user's static build to run it).
+  # Run where nothing else exists: a root holding the program alone and
+  # qemu-user's static build to run it, on each of the oldest CPUs the
+  # build names.
   root=$work/root
   mkdir -p "$root"
   cp "$program" "$root/rubrica"
   emulator=$(static_emulator "$arch")
-  if [ -n "$emulator" ]; then
-    command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
-    cp "$(command -v "$emulator")" "$root/emulator"
-  fi
-  RUBRICA_EMULATORE="chroot $root ${emulator:+/emulator}" runs_from /rubrica
-  echo "ok - runs in an empty root$([ -n "$emulator" ] && echo ", under $emulator with no -L")"
+  command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
+  cp "$(command -v "$emulator")" "$root/emulator"
+  cpus=$(sed -n 's/^set(cpu_da_provare "\(.*\)")$/\1/p' "$build/programma_da_provare.cmake")
+  [ -n "$cpus" ] || fail "$build names no CPU to run its program on"
+  for cpu in ${cpus//;/ }; do
+    RUBRICA_EMULATORE="chroot $root /emulator -cpu $cpu" runs_from /rubrica
+    echo "ok - runs in an empty root, under $emulator -cpu $cpu with no -L"
+  done
 }
 
 "${mode}_test" "$@"

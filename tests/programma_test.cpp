@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,10 +21,6 @@ TEST(AvvioTest, startsOnTheHeaderAndMenuAndEndsWithTheInput)
     Esito esito = eseguiConTubo("");
     EXPECT_EQ(esito.uscita, INIZIO);
     EXPECT_EQ(statoUscita(esito), 1);
-    // At once: no farewell and no pause like the farewell's 1.5 seconds. The
-    // silence after the last screen is measured, not the whole run, which a
-    // slow or emulated machine stretches at the start.
-    EXPECT_LT(esito.silenzio, 1.5) << "end of input must end the program at once";
 }
 
 TEST(AvvioTest, aKeyThatChoosesNothingRedrawsHeaderAndMenuOnce)
@@ -43,11 +40,53 @@ TEST(AvvioTest, leavesWithTheFarewellAfterAPauseAndStatusOne)
         Esito esito = eseguiConTubo(std::string(tasto) + "xyz");
         EXPECT_EQ(esito.uscita, INIZIO + "\f" + intestazione(0) + ADDIO) << tasto;
         EXPECT_EQ(statoUscita(esito), 1);
-        EXPECT_GE(esito.silenzio, 1.5) << "the farewell stays on the screen for 1.5 seconds";
-        // Far longer than the farewell's wait, so that only a wrong wait (a
-        // unit off) fails here, never a loaded machine.
-        EXPECT_LT(esito.silenzio, 6.0);
     }
+}
+
+// How long the program took between its last write, or its last read, and its
+// end, by its own clock: the times strace records as the program makes each
+// call, which a test process that wakes late cannot shorten.
+struct Pausa {
+    double dopoScrittura = -1;
+    double dopoLettura = -1;
+};
+
+Pausa pausaFinale(const std::string& tasti)
+{
+    char traccia[] = "/tmp/rubrica-tempi-XXXXXX";
+    close(mkstemp(traccia));
+    // LeakSanitizer, in a sanitizer build, cannot work under strace.
+    eseguiConTubo(tasti, 120, {"ASAN_OPTIONS=detect_leaks=0"},
+                  {"strace", "-qq", "-ttt", "-o", traccia, "-e", "trace=read,write,exit_group",
+                   "-e", "signal=none", "-s", "0"});
+    double scrittura = -1, lettura = -1;
+    Pausa pausa;
+    for (const Chiamata& chiamata : chiamate(traccia)) {
+        if (chiamata.nome == "write" && chiamata.resto.rfind("(1,", 0) == 0)
+            scrittura = chiamata.quando;
+        if (chiamata.nome == "read" && chiamata.resto.rfind("(0,", 0) == 0)
+            lettura = chiamata.quando;
+        if (chiamata.nome == "exit_group" && scrittura >= 0 && lettura >= 0)
+            pausa = {chiamata.quando - scrittura, chiamata.quando - lettura};
+    }
+    unlink(traccia);
+    return pausa;
+}
+
+TEST(TempiTest, theFarewellStaysOneAndAHalfSecondsWhileEndOfInputEndsAtOnce)
+{
+    if (!straceFunziona())
+        GTEST_SKIP() << "strace cannot trace here: the program's own times cannot be read";
+    Pausa addio = pausaFinale("e");
+    ASSERT_GE(addio.dopoScrittura, 0) << "no write, read and end in the trace";
+    EXPECT_GE(addio.dopoScrittura, 1.5) << "the farewell stays on the screen for 1.5 seconds";
+    // Far longer than the farewell's wait, so that only a wrong wait (a
+    // unit off) fails here, never a loaded machine.
+    EXPECT_LT(addio.dopoScrittura, 6.0);
+
+    Pausa fine = pausaFinale("");
+    ASSERT_GE(fine.dopoLettura, 0) << "no write, read and end in the trace";
+    EXPECT_LT(fine.dopoLettura, 1.0) << "end of input ends the program at once, with no farewell's wait";
 }
 
 TEST(AvvioTest, eachCommandStartsOnAFreshHeader)

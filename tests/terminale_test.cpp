@@ -78,6 +78,18 @@ TEST_F(TerminaleTest, theMenuKeyIsNotEchoed)
     attendiFine(t);
 }
 
+// A terminal sends CR for Enter and LF for Ctrl+J: two keys, each choosing
+// nothing at the menu, however close together they come. (Only a text's CR
+// LF is one Enter.)
+TEST_F(TerminaleTest, enterThenCtrlJAreTwoKeys)
+{
+    invia(t, "\r\n");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(dopoPrompt(1), menuSulTerminale(0) + menuSulTerminale(0));
+    esceERestituisce(t, prima);
+}
+
 TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
 {
     // Left arrow ends in 'D' and the Delete key in '3~': neither may act as a letter.
@@ -194,10 +206,11 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 // would be drawn once for each. The rest is sent once the program has read
 // the Escape alone and sleeps again, and a try counts only if the rest went
 // out well within the program's wait: a machine too slow for that says
-// nothing about the program.
+// nothing about the program, and the test reports itself skipped.
 TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
 {
     const double BEN_ENTRO_L_ATTESA = 0.03;
+    std::string nonGiudicati;
     // Down arrow (CSI), PgDn (CSI with a parameter), F2 (SS3), Alt+x.
     for (const char* resto : {"[B", "[6~", "OQ", "x"}) {
         SCOPED_TRACE(resto);
@@ -220,9 +233,11 @@ TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
             }
         }
         if (!provato)
-            std::printf("%s: this machine never sent the rest in time; not judged\n", resto);
+            nonGiudicati += std::string(" ESC ") + resto;
     }
     esceERestituisce(t, prima);
+    if (!nonGiudicati.empty())
+        GTEST_SKIP() << "in 20 tries this machine never sent the rest in time for:" << nonGiudicati;
 }
 
 TEST_F(TerminaleTest, aTerminalThatGoesAwayEndsTheProgram)
@@ -334,8 +349,6 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         chiudi(t);
     }
 }
-
-bool straceFunziona() { return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0; }
 
 // A resize redraws the screen being shown, whole and in one write, once per
 // resize, with what has been typed into a field so far.
