@@ -44,9 +44,11 @@ finish() {
   [ -z "$progress" ] || rm -f "$progress"
   took=$(printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)))
   if [ "$status" = 0 ]; then
-    local also=""
-    [ ${#skipped[@]} -eq 0 ] || also="; skipped: $(printf '%s; ' "${skipped[@]}" | sed 's/; $//')"
-    echo "rubrica: all $passed tests passed$also; took $took"
+    if [ ${#skipped[@]} -eq 0 ]; then
+      echo "rubrica: all $passed tests passed; took $took"
+    else
+      echo "rubrica: $passed tests passed, none failed; skipped: $(printf '%s; ' "${skipped[@]}" | sed 's/; $//'); took $took"
+    fi
   else
     echo "rubrica: FAILED (see above), after $passed tests passed; took $took"
   fi
@@ -64,22 +66,29 @@ configure_and_build() {
 # ctest's lines without the dots that pad every name to the longest, and
 # without the line that says a test has started, so that they fit a
 # terminal (on one, a name still too long is cut: ctest names every failure
-# in full at the end); the count of what passed, for the last line.
+# in full at the end). Each test's verdict is counted for the last line: what
+# passed, and what was skipped because it could not judge.
 width=0
 [ -t 1 ] && width=$(tput cols 2>/dev/null || echo 80)
 ctest_lines() {
-  local line
+  local dir=$1 line
   while IFS= read -r line; do
     [[ $line =~ ^\ *Start\ +[0-9]+: ]] && continue
-    if [[ $line =~ tests\ passed,\ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-      passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
-    fi
     # A test's own output, shown on a failure or with -V, goes as it is.
     if [[ $line =~ ^\ *([0-9]+/[0-9]+)\ Test\ +#[0-9]+:\ ([^ ]+)\ \.*\ *(.*[^ ])\ +([0-9.]+\ sec)$ ]]; then
       local count=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]} verdict="  ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+      case ${BASH_REMATCH[3]} in
+        Passed) passed=$((passed + 1)) ;;
+        *Skipped) skipped+=("$name in $dir, which could not judge (its reason: $dir/Testing/Temporary/LastTest.log)") ;;
+      esac
       local room=$((width - ${#count} - 1 - ${#verdict}))
-      # On a terminal too narrow for the whole line the name gives way, never the verdict.
-      ((width == 0 || ${#name} <= room || room < 10)) || name="${name:0:room-3}..."
+      # On a terminal too narrow for the whole line the name gives way, never
+      # the verdict: its middle, so that both ends still tell it from its
+      # neighbours (parameterised tests share a long beginning).
+      if ((width > 0 && ${#name} > room && room >= 10)); then
+        local head=$(((room - 3) / 3))
+        name="${name:0:head}...${name: -(room - 3 - head)}"
+      fi
       line="$count $name$verdict"
     fi
     printf '%s\n' "$line"
@@ -94,7 +103,7 @@ run_tests() {
   local dir=$1 status
   shift
   set +e
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "$@") | ctest_lines
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "$@") | ctest_lines "$dir"
   status=${PIPESTATUS[0]}
   set -e
   return "$status"

@@ -8,6 +8,9 @@
 #                                          name what is missing and how to install it,
 #                                          on standard error alone, and fail
 #   setup_test.sh notests SOURCE_DIR       test.sh fails on a build whose ctest finds no test
+#   setup_test.sh verdicts SOURCE_DIR      test.sh's whole run, on a project whose tests
+#                                          pass, fail and skip as told: its exit status
+#                                          and closing line; its lines at 80 columns
 set -euo pipefail
 mode=$1
 source_dir=$(cd "$2" && pwd)
@@ -104,6 +107,60 @@ notests_test() {
   [ "$status" != 0 ] || fail "test.sh passed a build with no test: $(cat "$work/out")"
   grep -q 'No tests were found' "$work/out" || fail "test.sh did not say why it failed: $(cat "$work/out")"
   echo "ok - test.sh fails ($status) on a build with no test"
+}
+
+# A project that builds nothing, whose every build has two tests that pass,
+# with long names alike but for their ends, and one that cannot judge; the
+# Release build one more that fails when STUB_FAILS is set. Its fuzzer says
+# it is done at once.
+stub_project() {
+  copy_sources "$work/src"
+  cat >"$work/src/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.19)
+project(rubrica NONE)
+option(RUBRICA_WERROR "" OFF)
+enable_testing()
+foreach(name recordWithTheSurnameOfTheFirst recordWithTheSurnameOfTheLast)
+  add_test(NAME Casi/CancellaTest.deletesTheOneConfirmed/theOnly${name} COMMAND true)
+endforeach()
+add_test(NAME cannot_judge COMMAND sh -c "echo this machine is too slow; exit 77")
+set_tests_properties(cannot_judge PROPERTIES SKIP_RETURN_CODE 77)
+if(CMAKE_BINARY_DIR MATCHES "/build/release$" AND DEFINED ENV{STUB_FAILS})
+  add_test(NAME fails COMMAND false)
+endif()
+set_property(DIRECTORY PROPERTY LABELS unit)
+if(RUBRICA_FUZZ)
+  file(WRITE ${CMAKE_BINARY_DIR}/menu_fuzz "#!/bin/sh\necho 'Done 1 runs in 0 second(s)'\n")
+  file(CHMOD ${CMAKE_BINARY_DIR}/menu_fuzz PERMISSIONS OWNER_READ OWNER_EXECUTE)
+endif()
+EOF
+}
+
+# test.sh's whole run (not only --quick) fails when a test fails, says so
+# with the count of what passed, and names what was skipped when none
+# failed. At 80 columns no two tests print alike.
+verdicts_test() {
+  local status=0 out=$work/out lines
+  stub_project
+  STUB_FAILS=1 "$work/src/test.sh" >"$out" 2>&1 || status=$?
+  [ "$status" != 0 ] || fail "test.sh passed a run with a failing test: $(tail -3 "$out")"
+  grep -q '^rubrica: FAILED (see above), after 2 tests passed; took ' "$out" ||
+    fail "after a failure test.sh ends: $(tail -1 "$out")"
+  echo "ok - a failing test fails the whole run ($status), whose last line counts the 2 that passed"
+
+  rm -rf "$work/src/build"
+  "$work/src/test.sh" >"$out" 2>&1 || fail "test.sh failed a run with no failure: $(tail -3 "$out")"
+  grep -q '^rubrica: 4 tests passed, none failed; skipped: cannot_judge in build/release, .*; cannot_judge in build/asan, .*; took ' "$out" ||
+    fail "a run with skipped tests ends: $(tail -1 "$out")"
+  echo "ok - a test that could not judge is counted skipped, not passed"
+
+  # At 80 columns, on a terminal.
+  script -qec "stty cols 80; $work/src/test.sh --quick" /dev/null >"$out" 2>&1 || fail "test.sh --quick failed on a terminal: $(tail -3 "$out")"
+  lines=$(tr -d '\r' <"$out" | grep -E '^[0-9]+/[0-9]+ .*(Passed|Skipped)' | sed -E 's/^[0-9]+\/[0-9]+ //; s/ [0-9.]+ sec$//')
+  [ "$(wc -l <<<"$lines")" = 3 ] || fail "at 80 columns the tests print as: $lines"
+  [ "$(sort -u <<<"$lines" | wc -l)" = 3 ] || fail "at 80 columns two tests print alike: $lines"
+  ! tr -d '\r' <"$out" | grep -E '^[0-9]+/[0-9]+ ' | grep -qE '.{81}' || fail "a line is wider than 80 columns: $(cat "$out")"
+  echo "ok - at 80 columns every test's line fits and no two print alike"
 }
 
 "${mode}_test" "${@:3}"
