@@ -203,29 +203,34 @@ stack_probed() {
 }
 
 # The armhf package's program needs ARMv7: on an older CPU its preinst
-# refuses, saying why and naming the program that runs there; on ARMv7 and
-# later (and a 64-bit ARM kernel under a 32-bit system) it lets it install.
+# refuses, saying why and naming the program that runs there, whether the
+# package is installed afresh or over an earlier version (dpkg calls it with
+# install or upgrade); on ARMv7 and later (and a 64-bit ARM kernel under a
+# 32-bit system) it lets it in.
 refuses_old_arm() {
-  local deb=$1 machine status message
+  local deb=$1 machine action status message
   dpkg-deb -e "$deb" "$work/control"
   [ -x "$work/control/preinst" ] || fail "the armhf package has no preinst"
   mkdir -p "$work/uname"
   for machine in armv5tel armv6l armv7l armv8l aarch64; do
     printf '#!/bin/sh\necho %s\n' "$machine" >"$work/uname/uname"
     chmod +x "$work/uname/uname"
-    status=0
-    message=$(PATH=$work/uname:$PATH "$work/control/preinst" install 2>&1) || status=$?
-    case $machine in
-      armv5tel | armv6l)
-        [ "$status" != 0 ] || fail "the preinst lets the package install on $machine"
-        grep -q "needs an ARMv7 processor or later; this one is $machine" <<<"$message" &&
-          grep -q 'rubrica-1.0.0-linux-arm.tar.gz' <<<"$message" ||
-          fail "on $machine the refusal says: $message"
-        ;;
-      *) [ "$status" = 0 ] && [ -z "$message" ] || fail "on $machine the preinst says ($status): $message" ;;
-    esac
+    for action in install "upgrade 0.9.0"; do
+      status=0
+      # shellcheck disable=SC2086 # the action and its version are two words
+      message=$(PATH=$work/uname:$PATH "$work/control/preinst" $action 2>&1) || status=$?
+      case $machine in
+        armv5tel | armv6l)
+          [ "$status" != 0 ] || fail "the preinst lets the package $action on $machine"
+          grep -q "needs an ARMv7 processor or later; this one is $machine" <<<"$message" &&
+            grep -q 'rubrica-1.0.0-linux-arm.tar.gz' <<<"$message" ||
+            fail "on $machine ($action) the refusal says: $message"
+          ;;
+        *) [ "$status" = 0 ] && [ -z "$message" ] || fail "on $machine ($action) the preinst says ($status): $message" ;;
+      esac
+    done
   done
-  echo "ok - the preinst refuses ARMv5 and ARMv6, naming the arm tarball; takes ARMv7, ARMv8 and aarch64"
+  echo "ok - the preinst refuses ARMv5 and ARMv6 on install and upgrade, naming the arm tarball; takes ARMv7, ARMv8 and aarch64"
 }
 
 # A Windows program's header: ASLR, DEP, and high-entropy ASLR on 64 bit;

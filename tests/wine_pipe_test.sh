@@ -2,16 +2,21 @@
 # The Windows build of the program scripted through pipes, under Wine: the
 # pipe sessions of the end-to-end tests, run against it, once with their keys
 # as written and once as a text file saved by a Windows editor (a byte-order
-# mark, then CR LF for each Enter). Its output must be the POSIX program's byte for byte but for CR
-# before each LF, and so must its exit status. Then a key whose bytes arrive
-# apart on a real Windows pipe, which Wine's own pipes from here never show.
-# Usage: wine_pipe_test.sh PROGRAMMA_TEST RUBRICA_EXE WINE64 PIPE_SUITES RUBRICA
+# mark, then CR LF for each Enter). Its output must be the POSIX program's
+# byte for byte but for CR before each LF, and so must its exit status.
+#   wine_pipe_test.sh sessions PROGRAMMA_TEST RUBRICA_EXE WINE64 PIPE_SUITES
+# Or a key whose bytes arrive apart on a real Windows pipe, which Wine's own
+# pipes from here never show; exit status 77 (skipped) when this machine
+# never wrote them close enough together to judge.
+#   wine_pipe_test.sh split RUBRICA_EXE WINE64 RUBRICA
 set -euo pipefail
-tests=$1
-exe=$2
-wine=$3
-pipe_suites=$4
-native=$5
+mode=$1
+shift
+if [ "$mode" = sessions ]; then
+  tests=$1 exe=$2 wine=$3 pipe_suites=$4
+else
+  exe=$1 wine=$2 native=$3
+fi
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
@@ -22,11 +27,14 @@ cleanup() {
 trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
-for keys in as-written BOM+CRLF; do
-  echo "== the pipe sessions, keys $keys"
-  RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
-    "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1
-done
+if [ "$mode" = sessions ]; then
+  for keys in as-written BOM+CRLF; do
+    echo "== the pipe sessions, keys $keys"
+    RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
+      "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1
+  done
+  exit 0
+fi
 
 # ESC, then "[A" 20 ms later, then e: the screens of the same keys written
 # at once to the POSIX program. A try whose halves left more than 30 ms apart
@@ -46,4 +54,5 @@ for try in $(seq 1 20); do
   echo "ok - an up arrow whose bytes come 20 ms apart on a Windows pipe is one key (try $try)"
   exit 0
 done
-echo "not judged - in 20 tries the halves never left within 30 ms of each other"
+echo "skipped - in 20 tries the halves never left within 30 ms of each other: not judged"
+exit 77
