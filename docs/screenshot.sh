@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Retakes docs/rubrica.png: the real program in a real xterm on a virtual X
-# display, photographed with ImageMagick. Needs Debian's xvfb, xterm, xdotool,
-# imagemagick and fonts-dejavu-core.
+# Retakes docs/rubrica.png, the real program in a real xterm on a virtual X
+# display, photographed with ImageMagick; and docs/rubrica-dark.png, the
+# same in a dark-themed xterm (white on black) while a surname is typed,
+# where the cursor shows in the text's blue. Needs Debian's xvfb, xterm,
+# xdotool, imagemagick, x11-utils and fonts-dejavu-core.
 # Usage: docs/screenshot.sh [path/to/rubrica]   (default: build/release/rubrica)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,21 +14,34 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-
 export DISPLAY=$display
-xterm -geometry 84x26+0+0 -fa 'DejaVu Sans Mono' -fs 13 -title rubrica -e "$program" &
-terminal=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^rubrica$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "xterm did not open" >&2; exit 1; }
-sleep 1.5 # the program draws its first screen
-import -window "$window" docs/rubrica.png
-# Leave as a user would: with no window manager the keyboard goes to the
-# window under the pointer (xterm ignores keys sent to it directly).
-xdotool mousemove --window "$window" 100 100 key e
-for _ in $(seq 50); do kill -0 "$terminal" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$terminal" 2>/dev/null && echo "the program did not leave on e" >&2
-echo "docs/rubrica.png: $(identify -format '%wx%h' docs/rubrica.png)"
+
+# With no window manager the keyboard goes to the window under the pointer
+# (xterm ignores keys sent to it directly).
+keys() { xdotool mousemove --window "$window" 100 100 type --delay 100 "$1"; }
+
+# shoot PICTURE KEYS [XTERM OPTIONS]: types KEYS, photographs, then leaves.
+shoot() {
+  local picture=$1 typed=$2 terminal
+  shift 2
+  xterm "$@" -geometry 84x26+0+0 -fa 'DejaVu Sans Mono' -fs 13 -title rubrica \
+    -e env TERM=xterm-256color "$program" &
+  terminal=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^rubrica$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "xterm did not open" >&2; exit 1; }
+  sleep 1.5 # the program draws its first screen
+  [ -z "$typed" ] || { keys "$typed"; sleep 1; }
+  import -window "$window" "$picture"
+  [ -z "$typed" ] || keys $'x\rm\r1\r '
+  keys e
+  for _ in $(seq 50); do kill -0 "$terminal" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$terminal" 2>/dev/null && echo "the program did not leave on e" >&2
+  echo "$picture: $(identify -format '%wx%h' "$picture")"
+}
+
+shoot docs/rubrica.png ""
+shoot docs/rubrica-dark.png aro -bg black -fg white
