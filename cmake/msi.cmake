@@ -41,6 +41,10 @@ set(msi_wxs ${PROJECT_BINARY_DIR}/msi/rubrica.wxs)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/rubrica.wxs.in ${msi_wxs} @ONLY)
 set(msi_file ${PROJECT_BINARY_DIR}/rubrica-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}.msi)
 
+set(msi_dipende rubrica testi_windows)
+if(TARGET notizia)
+  list(APPEND msi_dipende notizia)
+endif()
 if(WIXL AND MSIBUILD)
   add_custom_target(msi
     COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DWXS=${msi_wxs} -DMSI=${msi_file}
@@ -48,7 +52,7 @@ if(WIXL AND MSIBUILD)
             -DVENDOR=${CPACK_PACKAGE_VENDOR} -DEPOCH=${RUBRICA_SOURCE_DATE_EPOCH}
             -DWIXL=${WIXL} -DMSIBUILD=${MSIBUILD} -DFAKETIME=${FAKETIME}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_msi.cmake
-    DEPENDS rubrica
+    DEPENDS ${msi_dipende}
     COMMENT "Making ${msi_file}"
     VERBATIM)
 else()

@@ -4,10 +4,21 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-  # A zip a user unpacks anywhere: the program and its two texts side by side.
+  # A zip a user unpacks anywhere: the program and its texts side by side,
+  # their lines ended in CR LF, as Notepad reads them.
   install(TARGETS rubrica RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  set(testi_windows)
+  foreach(testo README.md LICENSE)
+    set(uscita ${PROJECT_BINARY_DIR}/crlf/${testo})
+    add_custom_command(OUTPUT ${uscita}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/crlf
+      COMMAND sed "s/$/\r/" ${PROJECT_SOURCE_DIR}/${testo} > ${uscita}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${testo} VERBATIM)
+    list(APPEND testi_windows ${uscita})
+  endforeach()
+  add_custom_target(testi_windows ALL DEPENDS ${testi_windows})
+  install(FILES ${PROJECT_BINARY_DIR}/crlf/README.md DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/crlf/LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
   # A stripped install (cpack, cmake --install --strip) also drops the
   # compilers' version notes, which no one running the program needs.
@@ -159,6 +170,52 @@ else()
   # dated by it first, whatever the checkout's times. (CPack dates the .deb's
   # and the archives' members itself.)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/date_files.cmake)
+endif()
+
+# The notice of the code of others in the program: what the linker took,
+# from its map, traced to the Debian packages that hold it (tools/notices.sh).
+# Every program that ships carries one; it needs dpkg to tell the packages.
+set(rubrica_notizia "")
+find_program(DPKG_QUERY dpkg-query)
+if(NOT RUBRICA_SANITIZE AND NOT RUBRICA_FUZZ AND NOT MSVC)
+  if(DPKG_QUERY)
+    set(mappa ${PROJECT_BINARY_DIR}/rubrica.map)
+    target_link_options(rubrica PRIVATE LINKER:-Map=${mappa})
+    set(rubrica_notizia ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+    set(obiettivo linux-${rubrica_arch_linux})
+    set(fine_riga lf)
+    set(rilega "-DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF")
+    if(WIN32)
+      set(obiettivo ${CPACK_SYSTEM_NAME})
+      set(fine_riga crlf)
+    elseif(RUBRICA_STATIC)
+      string(APPEND rilega " -DRUBRICA_STATIC=ON")
+    endif()
+    if(CMAKE_TOOLCHAIN_FILE)
+      get_filename_component(toolchain ${CMAKE_TOOLCHAIN_FILE} NAME)
+      string(APPEND rilega " -DCMAKE_TOOLCHAIN_FILE=cmake/${toolchain}")
+    endif()
+    add_custom_command(OUTPUT ${rubrica_notizia} ${PROJECT_BINARY_DIR}/rubrica.components
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tools/notices.sh ${mappa} ${rubrica_notizia}
+              ${PROJECT_BINARY_DIR}/rubrica.components ${PROJECT_VERSION} ${obiettivo}
+              $<TARGET_FILE_NAME:rubrica> ${rilega} ${fine_riga}
+      DEPENDS rubrica ${PROJECT_SOURCE_DIR}/tools/notices.sh VERBATIM)
+    add_custom_target(notizia ALL DEPENDS ${rubrica_notizia})
+    # Beside the program in a tarball, a zip and the installer; in a
+    # package's documentation, compressed as Debian compresses it.
+    if(WIN32 OR RUBRICA_STATIC)
+      install(FILES ${rubrica_notizia} DESTINATION .)
+    else()
+      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
+        COMMAND ${GZIP} -9nc ${rubrica_notizia} > ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
+        DEPENDS ${rubrica_notizia} VERBATIM)
+      add_custom_target(notizia_compressa ALL DEPENDS ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz)
+      install(FILES ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
+              DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
+  else()
+    message(WARNING "dpkg-query is missing: the program gets no notice of the code of others in it")
+  endif()
 endif()
 
 # CPack dates every member by the source's time and packs zips in UTC.

@@ -87,6 +87,34 @@ EOF_TABLE
   echo "ok - requires GLIBC_$libc and GLIBCXX_$symbol, no more than README says (glibc $glibc, GCC $gcc)"
 }
 
+# The notice of the code of others names every file of others the linker
+# takes for the program. The build's link command is run again with the
+# linker's own trace (not the map the notice was written from): each
+# archive it takes members from, and each object it loads whole, from
+# outside the build, must be on a "Linked from" line of the notice, which
+# also gives each library's licence and, where the C library is linked in,
+# the rights its licence gives and where its source is.
+notice_names_what_is_linked() {
+  local build=$1 notice=$2 link traced file named missing=()
+  [ -f "$notice" ] || fail "no notice of the code of others: $notice"
+  link=$(tail -1 "$build/CMakeFiles/rubrica.dir/link.txt" |
+         sed -E "s| -Wl,-Map=[^ ]+||; s| -o rubrica(\.exe)? | -o $work/relinked\1 |")
+  traced=$(cd "$build" && eval "$link -Wl,--trace,--trace" 2>&1) || fail "linking again failed: $traced"
+  named=$(tr -d '\r' <"$notice" | sed -n 's/^   Linked from: //p' | tr ',' '\n' | sed 's/^ *//')
+  while IFS= read -r file; do
+    grep -qxF "$(basename "$file")" <<<"$named" || missing+=("$file")
+  done < <(sed -n 's/^(\(\/[^)]*\.a\)).*$/\1/p; s/^\(\/.*\.o\)$/\1/p' <<<"$traced" | sort -u)
+  [ ${#missing[@]} -eq 0 ] || fail "the program links what its notice does not name: ${missing[*]}"
+  [ "$(grep -c '^   Licence (SPDX): ' "$notice")" = "$(grep -c '^   Linked from: ' "$notice")" ] ||
+    fail "a library in the notice has no licence"
+  if grep -qx 'libc.a' <<<"$named"; then
+    grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notice" && grep -q 'rubrica-1.0.0.tar.gz' "$notice" &&
+      grep -qE 'glibc-[^ ]+-source\.tar\.gz' "$notice" ||
+      fail "the C library is linked in, and the notice lacks its licence, the relinking or its source"
+  fi
+  echo "ok - the notice names all $(wc -l <<<"$named") files of others the linker takes, with their licences"
+}
+
 has_files() {
   local root=$1 file
   shift

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,7 +41,7 @@ struct termios modiOriginali;
 // What taking and giving back the screen write; the cursor's colour is in
 // them only on a terminal that understands it. Made once, at start, so that
 // a signal handler can write them as they stand.
-std::string prendiSchermo = ENTRA_SCHERMO;
+char prendiSchermo[sizeof ENTRA_SCHERMO + sizeof CURSORE_BLU] = "";
 char restituisciSchermo[sizeof ESCI_SCHERMO + sizeof CURSORE_SUO] = "";
 
 // Set while the terminal is ours; the signal handlers read it.
@@ -239,7 +240,7 @@ void serviSegnali()
     if (ripresa) {
         ripresa = ridimensionato = 0;
         prendiTerminale();
-        ridisegna(prendiSchermo.c_str());
+        ridisegna(prendiSchermo);
     }
     if (ridimensionato) {
         ridimensionato = 0;
@@ -329,11 +330,12 @@ bool cursoreColorabile()
 
 void preparaSchermo()
 {
-    std::strcpy(restituisciSchermo, ESCI_SCHERMO);
-    if (!cursoreColorabile())
-        return;
-    prendiSchermo += CURSORE_BLU;
-    std::strcat(restituisciSchermo, CURSORE_SUO);
+    bool colorabile = cursoreColorabile();
+    // Each buffer holds both of its texts, so nothing is ever cut.
+    (void)std::snprintf(prendiSchermo, sizeof prendiSchermo, "%s%s", ENTRA_SCHERMO,
+                  colorabile ? CURSORE_BLU : "");
+    (void)std::snprintf(restituisciSchermo, sizeof restituisciSchermo, "%s%s", ESCI_SCHERMO,
+                  colorabile ? CURSORE_SUO : "");
 }
 
 } // namespace
@@ -353,7 +355,7 @@ void apriConsole()
     apriSveglia();
     installaSegnali();
     prendiTerminale();
-    scriviComando(prendiSchermo.c_str()); // goes out with the first screen
+    scriviComando(prendiSchermo); // goes out with the first screen
 }
 
 void impostaColori()

@@ -103,17 +103,19 @@ int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
     return TASTO_SPECIALE; // Alt+key
 }
 
-// The first key of a text: its byte-order mark, if it has one, is passed over.
-int primoTastoDiTesto(FonteByte fonte, void* contesto, int& sospeso)
+// At the start of a text: passes over its byte-order mark, if it has one.
+// Returns NESSUN_BYTE when decoding goes on as usual; else the first key,
+// read whole: another character that is no ASCII, or the end of input.
+int saltaBom(FonteByte fonte, void* contesto, int& sospeso)
 {
     int byte = prendi(fonte, contesto, sospeso, -1);
     if (byte == FINE_INGRESSO)
         return byte;
-    if (byte < 0x80)
+    if (byte < 0x80) {
         rimanda(byte, sospeso);
-    else if (leggiUtf8(byte, fonte, contesto, sospeso) != BOM)
-        return TASTO_SPECIALE;
-    return decodificaTasto(fonte, contesto, sospeso, true);
+        return NESSUN_BYTE;
+    }
+    return leggiUtf8(byte, fonte, contesto, sospeso) == BOM ? NESSUN_BYTE : TASTO_SPECIALE;
 }
 
 } // namespace
@@ -122,8 +124,9 @@ int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto)
 {
     if (sospeso == INIZIO_INGRESSO) {
         sospeso = NESSUN_BYTE;
-        if (daTesto)
-            return primoTastoDiTesto(fonte, contesto, sospeso);
+        int primo = daTesto ? saltaBom(fonte, contesto, sospeso) : NESSUN_BYTE;
+        if (primo != NESSUN_BYTE)
+            return primo;
     }
     bool dopoCr = sospeso == DOPO_CR;
     if (dopoCr)

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Writes the notice of the code of others that a program carries, from what
+# the linker really used: the archive members and start files its map names
+# (ld -Map), each traced to the Debian package that holds it (dpkg -S), with
+# that package's version, source and own copyright file. Nothing here lists
+# a library by hand: a library the linker takes that no package holds, or
+# whose source package has no licence below, stops the build.
+#
+#   notices.sh MAP NOTICE COMPONENTS VERSION TARGET PROGRAM RELINK EOL
+#
+# MAP         the linker's map of the program
+# NOTICE      the notice to write, for people
+# COMPONENTS  the same, for the release's bill of materials: one line per
+#             package, tab-separated: package, version, architecture,
+#             source, source version, SPDX licence, name, files linked
+# VERSION     rubrica's version
+# TARGET      what the program is built for, e.g. linux-x86_64
+# PROGRAM     the program's file name beside the notice (rubrica, rubrica.exe)
+# RELINK      the configure options that build this program from its source
+# EOL         lf, or crlf for the Windows files, which Notepad opens
+set -euo pipefail
+map=$1 notice=$2 components=$3 version=$4 target=$5 program=$6 relink=$7 eol=$8
+title="rubrica $version for $target"
+
+die() {
+  echo "notices.sh: $*" >&2
+  exit 1
+}
+
+# The files of others the linker took: archives it took members from, and
+# the objects it loaded whole (start files). The project's own are named
+# relative to the build directory; the system's are absolute.
+linked_files() {
+  {
+    sed -n 's/^\(\/[^()]*\.a\)(.*$/\1/p' "$map"
+    sed -n 's/^LOAD \(\/.*\.o\)$/\1/p' "$map"
+  } | awk '!seen[$0]++'
+}
+
+# The package that holds a file: dpkg knows it by the path it installed,
+# which is the file's real path (or, on a merged /usr, the same without /usr).
+package_of() {
+  local real owner
+  real=$(realpath "$1")
+  owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null) ||
+    die "the linker used $1, which no Debian package holds"
+  owner=${owner%%: *}
+  echo "${owner%%,*}"
+}
+
+# A source package's name for people, its licence as an SPDX expression
+# (read from its copyright file, which follows in full in the notice), and
+# the common licence texts that copyright file refers to.
+licence_of() {
+  case $1 in
+    glibc | cross-toolchain-base)
+      printf 'GNU C Library\tLGPL-2.1-or-later\tLGPL-2.1\n' ;;
+    gcc-12 | gcc-12-cross | gcc-mingw-w64)
+      printf "GCC's runtime libraries (libstdc++, libgcc, libssp)\tGPL-3.0-or-later WITH GCC-exception-3.1\tGPL-3\n" ;;
+    mingw-w64)
+      # The runtime is ZPL-2.1 as a whole; its copyright file names the
+      # public-domain and permissive parts, and is carried in full.
+      printf 'mingw-w64 runtime (start-up code, C runtime, import libraries)\tZPL-2.1 AND LicenseRef-mingw-w64-runtime\t\n' ;;
+    *) die "no licence is known for the Debian source package $1: add it to licence_of" ;;
+  esac
+}
+
+# The C library a cross package was built from: Debian's cross packages
+# name it in Built-Using, e.g. "glibc (= 2.36-8)".
+built_from() {
+  dpkg-query -W -f '${Built-Using}' "$1" | tr ',' '\n' | sed -n "s/^ *$2 (= \(.*\))$/\1/p"
+}
+
+declare -A files_of
+packages=()
+while IFS= read -r file; do
+  package=$(package_of "$file")
+  [ -n "${files_of[$package]+set}" ] || packages+=("$package")
+  files_of[$package]+="${files_of[$package]:+, }$(basename "$file")"
+done < <(linked_files)
+[ ${#packages[@]} -gt 0 ] || die "$map names no file of others: is it the linker's map?"
+
+: >"$components.new"
+glibc_linked=
+sources=
+for package in "${packages[@]}"; do
+  IFS=$'\t' read -r package_version arch source source_version < <(dpkg-query -W \
+    -f '${Version}\t${Architecture}\t${source:Package}\t${source:Version}\n' "$package")
+  IFS=$'\t' read -r name spdx _ < <(licence_of "$source")
+  # A cross build of glibc is glibc's code, at the version it was built from.
+  if [ "$source" = cross-toolchain-base ]; then
+    source=glibc
+    source_version=$(built_from "$package" glibc)
+    [ -n "$source_version" ] || die "$package names no glibc it was built from"
+  fi
+  [[ ${files_of[$package]} != *libc.a* ]] || glibc_linked+="${glibc_linked:+ }$source_version"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "${package%%:*}" "$package_version" "$arch" "$source" \
+    "$source_version" "$spdx" "$name" "${files_of[$package]}" >>"$components.new"
+done
+
+write_notice() {
+  local n=0 package package_version arch source source_version spdx name files texts=() text copyright
+  echo "$title: the code of others in $program"
+  echo "$title: the code of others in $program" | tr -c '\n' '='
+  cat <<EOF
+
+The program $program carries code of the libraries below besides
+rubrica's own (MIT licence: see the licence file that comes with it). The
+list is what the linker took when $program was built, each part named with
+the Debian package it came from, that package's version and the Debian
+source it was built from, and its licence as an SPDX expression. Each
+package's own copyright file, and the full text of each licence it refers
+to, follow at the end.
+EOF
+  while IFS=$'\t' read -r package package_version arch source source_version spdx name files; do
+    n=$((n + 1))
+    echo
+    echo "$n. $name"
+    echo "   Licence (SPDX): $spdx"
+    echo "   Debian package: $package $package_version ($arch), from the source $source $source_version"
+    echo "   Linked from: $files"
+  done <"$components.new"
+  if [ -n "$glibc_linked" ]; then
+    cat <<EOF
+
+The GNU C Library, and your rights under its licence
+----------------------------------------------------
+
+$program contains the GNU C Library, which is free software: you can
+redistribute it and/or modify it under the terms of the GNU Lesser General
+Public License as published by the Free Software Foundation, version 2.1
+or (at your option) any later version. Its full text follows below.
+
+You may change the library and link $program again with your changed
+version. rubrica's own source is rubrica-$version.tar.gz, in the same
+release as this file; with your library where the compiler finds it (or
+its folder named with -DCMAKE_EXE_LINKER_FLAGS=-L/its/folder), this builds
+the program again:
+
+    tar -xzf rubrica-$version.tar.gz && cd rubrica-$version
+    cmake -S . -B build/static $relink
+    cmake --build build/static --target rubrica
+
+The library's corresponding source, the exact Debian source it was built
+from (upstream's tarball, and Debian's changes in debian/), is in the
+same release: $(for v in $glibc_linked; do echo "glibc-$v-source.tar.gz"; done | paste -sd ' ')
+EOF
+  fi
+  echo
+  echo "Copyright files and licence texts"
+  echo "---------------------------------"
+  # Each copyright file once, with every package that carries it.
+  declare -A carried_by
+  local order=()
+  while IFS=$'\t' read -r package _; do
+    copyright=$(realpath "/usr/share/doc/$package/copyright")
+    [ -n "${carried_by[$copyright]+set}" ] || order+=("$copyright")
+    carried_by[$copyright]+="${carried_by[$copyright]:+, }$package"
+  done <"$components.new"
+  for copyright in "${order[@]}"; do
+    echo
+    echo "=== The copyright file of the Debian package(s) ${carried_by[$copyright]} ==="
+    echo
+    cat "$copyright"
+  done
+  # Each common licence text once, however many packages refer to it.
+  while IFS=$'\t' read -r _ _ _ source _ _ _ _; do
+    IFS=$'\t' read -r _ _ text < <(licence_of "$source")
+    [ -z "$text" ] || texts+=("$text")
+  done <"$components.new"
+  for text in $(printf '%s\n' "${texts[@]}" | sort -u); do
+    echo
+    echo "=== /usr/share/common-licenses/$text ==="
+    echo
+    cat "/usr/share/common-licenses/$text"
+  done
+}
+
+write_notice >"$notice.new"
+if [ "$eol" = crlf ]; then
+  sed -i 's/$/\r/' "$notice.new"
+fi
+mv "$notice.new" "$notice"
+mv "$components.new" "$components"
