@@ -18,6 +18,11 @@
 #   rubrica-1.0.0-linux-riscv64.tar.gz  any Linux on 64-bit RISC-V (RV64GC)
 #   rubrica-1.0.0-win64.msi, .zip       Windows, 64-bit (x64)
 #   rubrica-1.0.0-win32.msi, .zip       Windows, 32-bit (x86), or 64-bit
+#   glibc-VERSION-source.tar.gz         the source of the GNU C Library that the x86_64
+#                                       static program carries, as Debian built it
+#                                       (Debian's glibc-source: upstream's tarball, debian/)
+#   rubrica-1.0.0.cdx.json              the bill of materials: each file above, its
+#                                       SHA-256, and the components inside it (CycloneDX 1.5)
 #
 # Everything is built from the tarball itself, unpacked apart, so the packages
 # are what its source builds, whatever else the checkout holds; and the same
@@ -47,9 +52,10 @@ need i686-w64-mingw32-g++ g++-mingw-w64-i686
 need wixl wixl
 need msibuild msitools
 need faketime faketime
-for package in libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf; do
+need python3 python3
+for package in libc6:arm64 libstdc++6:arm64 libc6:armhf libstdc++6:armhf glibc-source; do
   dpkg-query -W "$package" >/dev/null 2>&1 ||
-    missing+=("$package (dpkg --add-architecture ${package#*:}, then apt-get install $package)")
+    missing+=("$package ($([[ $package == *:* ]] && echo "dpkg --add-architecture ${package#*:}, then ")apt-get install $package)")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "release.sh: cannot build every release file; missing:" >&2
@@ -106,6 +112,38 @@ done
 cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
    "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
 
-(cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.msi | sort -k2 >SHA256SUMS)
+# The source of the C library the native static program carries: Debian's
+# glibc-source holds it at the very version libc6-dev links, as Debian
+# builds it (upstream's tarball and Debian's debian/, with its changes).
+glibc=$(dpkg-query -W -f '${Version}' glibc-source)
+linked=$(dpkg-query -W -f '${source:Version}' libc6-dev)
+[ "$glibc" = "$linked" ] || {
+  echo "release.sh: glibc-source $glibc is not the C library the programs link ($linked)" >&2
+  exit 1
+}
+echo "== making glibc-$glibc-source.tar.gz"
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+  --transform "s|^glibc|glibc-$glibc|" -C /usr/src -cf - glibc | gzip -9n >"dist/glibc-$glibc-source.tar.gz"
+
+# The bill of materials: what each file carries, from each build's own
+# record of what its linker took (see tools/notices.sh).
+echo "== making $name.cdx.json"
+manifest=$work/build/manifest
+{
+  printf '%s\tsource\n' "$name.tar.gz"
+  printf '%s\tglibc-source\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc"
+  for entry in "amd64:rubrica_${version}_amd64.deb" "amd64:$name-1.x86_64.rpm" \
+    "arm64:rubrica_${version}_arm64.deb" "arm64:$name-1.aarch64.rpm" "armhf:rubrica_${version}_armhf.deb" \
+    "static-x86_64:$name-linux-x86_64.tar.gz" "static-i686:$name-linux-i686.tar.gz" \
+    "static-aarch64:$name-linux-aarch64.tar.gz" "static-arm:$name-linux-arm.tar.gz" \
+    "static-riscv64:$name-linux-riscv64.tar.gz" "win-x86_64:$name-win64.zip" "win-x86_64:$name-win64.msi" \
+    "win-i686:$name-win32.zip" "win-i686:$name-win32.msi"; do
+    printf '%s\tcomponents\t%s\n' "${entry#*:}" "$work/build/${entry%%:*}/rubrica.components"
+  done
+} >"$manifest"
+python3 tools/sbom.py "$manifest" dist "$version" "$epoch" >"dist/$name.cdx.json"
+
+(cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.msi *.cdx.json | sort -k2 >SHA256SUMS)
 echo "== dist/SHA256SUMS"
 cat dist/SHA256SUMS

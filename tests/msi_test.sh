@@ -55,12 +55,11 @@ for dir in "$@"; do
   "$wine" msiexec /i "$msi" /qn || fail "msiexec /i $name.msi ended with $?"
   "$wineserver" -w
   installed=$WINEPREFIX/drive_c/$program_files/rubrica
-  for file in rubrica.exe README.md LICENSE.txt; do
+  for file in rubrica.exe README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     [ -f "$installed/$file" ] || fail "$name.msi did not install $program_files/rubrica/$file"
+    cmp -s "$installed/$file" "$work/zip/$name/$file" || fail "the installed $file is not the zip's"
   done
-  cmp -s "$installed/rubrica.exe" "$work/zip/$name/rubrica.exe" ||
-    fail "the installed rubrica.exe is not the zip's"
-  echo "ok - $name.msi installs rubrica.exe (the zip's, byte for byte), README and licence in $program_files\\rubrica"
+  echo "ok - $name.msi installs rubrica.exe, README, licence and the notice of the code of others, the zip's byte for byte, in $program_files\\rubrica"
 
   # The common Start menu on Windows; Wine's msiexec puts a per-machine
   # shortcut in the user's.

@@ -109,7 +109,7 @@ notice_names_what_is_linked() {
     fail "a library in the notice has no licence"
   if grep -qx 'libc.a' <<<"$named"; then
     grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notice" && grep -q 'rubrica-1.0.0.tar.gz' "$notice" &&
-      grep -qE 'glibc-[^ ]+-source\.tar\.gz' "$notice" ||
+      grep -qE 'glibc-[^ ]+-source\.tar\.gz|snapshot\.debian\.org/package/glibc/' "$notice" ||
       fail "the C library is linked in, and the notice lacks its licence, the relinking or its source"
   fi
   echo "ok - the notice names all $(wc -l <<<"$named") files of others the linker takes, with their licences"
@@ -158,9 +158,11 @@ deb_test() {
   dpkg-deb -x "$deb" "$work/root"
   has_files "$work/root" usr/bin/rubrica usr/share/man/man1/rubrica.1.gz \
     usr/share/man/it/man1/rubrica.1.gz usr/share/doc/rubrica/copyright \
-    usr/share/doc/rubrica/changelog.gz
+    usr/share/doc/rubrica/changelog.gz usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz
   file "$work/root/usr/bin/rubrica" | grep -q ', stripped' || fail "the binary is not stripped"
-  echo "ok - contents: stripped binary, manual pages, copyright, changelog"
+  echo "ok - contents: stripped binary, manual pages, copyright, changelog, notice of the code of others"
+  zcat "$work/root/usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz" >"$work/notice"
+  notice_names_what_is_linked "$build" "$work/notice"
   runs_from "$work/root/usr/bin/rubrica"
 
   hardened "$work/root/usr/bin/rubrica"
@@ -276,8 +278,17 @@ pe_hardened() {
   echo "ok - $(basename "$exe"): ASLR, DEP$([ "$bits" = 64 ] && echo ', high-entropy ASLR'), stack protector; imports $dlls"
 }
 
+# Windows readers open text in Notepad: every line of the Windows texts ends
+# in CR LF, and no line is doubled.
+crlf_text() {
+  local file=$1 lines
+  lines=$(wc -l <"$file")
+  [ "$lines" -gt 0 ] && [ "$(grep -c $'\r$' "$file")" = "$lines" ] && ! grep -q $'\r\r' "$file" ||
+    fail "$(basename "$file") does not end each of its $lines lines in one CR LF"
+}
+
 zip_test() {
-  local dir zip exe expected
+  local dir zip exe expected text build
   for dir in "$@"; do
     (cd "$dir" && cpack -G ZIP -B "$work" >/dev/null)
   done
@@ -285,7 +296,15 @@ zip_test() {
     [ -f "$zip" ] || fail "no $(basename "$zip") was made"
     rm -rf "$work/unzipped"
     unzip -q "$zip" -d "$work/unzipped"
-    has_files "$work/unzipped" "$(basename "$zip" .zip)"/{rubrica.exe,README.md,LICENSE.txt}
+    has_files "$work/unzipped" "$(basename "$zip" .zip)"/{rubrica.exe,README.md,LICENSE.txt,THIRD-PARTY-NOTICES.txt}
+    for text in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+      crlf_text "$work/unzipped/$(basename "$zip" .zip)/$text"
+    done
+    echo "ok - README.md, LICENSE.txt and THIRD-PARTY-NOTICES.txt end their lines in CR LF"
+    for build in "$@"; do
+      [[ $zip == *win64.zip && $build == *x86_64* || $zip == *win32.zip && $build == *i686* ]] || continue
+      notice_names_what_is_linked "$build" "$work/unzipped/$(basename "$zip" .zip)/THIRD-PARTY-NOTICES.txt"
+    done
     exe=$work/unzipped/$(basename "$zip" .zip)/rubrica.exe
     if [[ $zip == *win64.zip ]]; then expected='PE32\+ executable.*x86-64'; else expected='PE32 executable.*80386'; fi
     file "$exe" | grep -Eq "$expected" || fail "$(basename "$zip") holds: $(file -b "$exe")"
@@ -315,8 +334,10 @@ rpm_test() {
   mkdir -p "$work/rpmroot"
   (cd "$work/rpmroot" && rpm2cpio "$rpm" | cpio -idm --quiet)
   has_files "$work/rpmroot" usr/bin/rubrica usr/share/man/man1/rubrica.1.gz usr/share/man/it/man1/rubrica.1.gz \
-    usr/share/doc/rubrica/copyright
-  echo "ok - contents: the program, both manual pages, the licence as %license"
+    usr/share/doc/rubrica/copyright usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz
+  echo "ok - contents: the program, both manual pages, the licence as %license, the notice"
+  zcat "$work/rpmroot/usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz" >"$work/notice"
+  notice_names_what_is_linked "$build" "$work/notice"
   runs_from "$work/rpmroot/usr/bin/rubrica"
 
   # Nothing but the signature, which is the distributor's step; the URL,
@@ -353,10 +374,11 @@ tgz_test() {
   [ "$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)" = "$name" ] || fail "$name.tar.gz does not unpack into one folder $name"
   tar -xzf "$tarball" -C "$work"
   folder=$work/$name
-  has_files "$folder" rubrica rubrica.1 rubrica.it.1 README.md LICENSE
+  has_files "$folder" rubrica rubrica.1 rubrica.it.1 README.md LICENSE THIRD-PARTY-NOTICES.txt
   program=$folder/rubrica
   file "$program" | grep -q ', stripped' || fail "the program is not stripped"
-  echo "ok - $name.tar.gz: one folder with the stripped program, both manual pages, README and LICENSE"
+  echo "ok - $name.tar.gz: one folder with the stripped program, both manual pages, README, LICENSE and the notice"
+  notice_names_what_is_linked "$build" "$folder/THIRD-PARTY-NOTICES.txt"
 
   # No library at all: no interpreter, nothing needed. Loaded at a random
   # address (static-pie) wherever the toolchain can, read-only relocations.

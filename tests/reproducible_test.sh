@@ -119,14 +119,37 @@ for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica_1.0.0_armhf.
   rubrica-1.0.0-linux-x86_64.tar.gz rubrica-1.0.0-linux-aarch64.tar.gz \
   rubrica-1.0.0-linux-arm.tar.gz rubrica-1.0.0-linux-i686.tar.gz rubrica-1.0.0-linux-riscv64.tar.gz \
   rubrica-1.0.0-win64.zip rubrica-1.0.0-win32.zip rubrica-1.0.0-win64.msi rubrica-1.0.0-win32.msi \
-  rubrica-1.0.0.tar.gz; do
+  rubrica-1.0.0.tar.gz "glibc-$(dpkg-query -W -f '${Version}' glibc-source)-source.tar.gz" \
+  rubrica-1.0.0.cdx.json; do
   grep -q "  $name\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS does not list $name"
 done
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match SHA256SUMS"
-[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 15 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
+[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 17 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
 [ "$(tar -tzf "$work/out-a/rubrica-1.0.0.tar.gz" | cut -d/ -f1 | sort -u)" = rubrica-1.0.0 ] ||
   fail "the source tarball does not unpack into one folder rubrica-1.0.0"
-echo "ok - dist/ holds the three .debs, both RPMs, the five static tarballs, both zips, both MSIs and the source tarball, as SHA256SUMS says"
+echo "ok - dist/ holds the three .debs, both RPMs, the five static tarballs, both zips, both MSIs, the source tarball, the C library's source and the bill of materials, as SHA256SUMS says"
+echo "   the release is $(du -cb "$work/out-a"/* | tail -1 | cut -f1) bytes, the C library's source $(du -b "$work/out-a"/glibc-*-source.tar.gz | cut -f1) of them"
+
+# The bill of materials, checked against the CycloneDX project's schema and
+# against what is installed here; a bill that names another version of a
+# package than the one the build read must fail the same check.
+sbom_check() { /usr/bin/python3 "$source_dir/tests/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/cyclonedx"; }
+sbom_check "$work/out-a/rubrica-1.0.0.cdx.json" || fail "the bill of materials does not hold"
+mkdir "$work/tampered"
+/usr/bin/python3 - "$work/out-a/rubrica-1.0.0.cdx.json" "$work/tampered/rubrica-1.0.0.cdx.json" <<'EOF'
+import json, sys
+bom = json.load(open(sys.argv[1]))
+part = next(p for f in bom["components"] for p in f["components"] if p["name"] == "libc6-dev")
+part["purl"] = part["purl"].replace(part["version"].replace("+", "%2B"), "2.36-1")
+part["version"] = "2.36-1"
+json.dump(bom, open(sys.argv[2], "w"), indent=2)
+EOF
+if sbom_check "$work/tampered/rubrica-1.0.0.cdx.json" >"$work/tampered/said"; then
+  fail "a bill naming libc6-dev 2.36-1 passes the check"
+fi
+grep -q 'libc6-dev in .*: the bill says 2.36-1, installed here' "$work/tampered/said" ||
+  fail "a bill naming libc6-dev 2.36-1 fails for another reason: $(cat "$work/tampered/said")"
+echo "ok - a bill naming another version of libc6-dev than the one installed fails the check"
 
 # The tarball names the commit it was made from, in a file and in its header.
 head_commit=$(git -C "$source_dir" rev-parse HEAD)

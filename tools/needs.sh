@@ -91,6 +91,12 @@ needs_test_list() {
       done
     done
   fi
+  # What ships says what is in it: release.sh packs the C library's source
+  # from glibc-source; the bill of materials is checked with Debian's own
+  # Python and its jsonschema.
+  [ -d /usr/src/glibc/debian ] || echo glibc-source
+  have reuse || echo reuse
+  /usr/bin/python3 -c 'import jsonschema' 2>/dev/null || echo python3-jsonschema
   # The RPMs: rpmbuild, its judge, and what unpacks them.
   have rpmbuild || echo rpm
   have rpmlint || echo rpmlint

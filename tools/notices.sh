@@ -53,9 +53,9 @@ package_of() {
 # the common licence texts that copyright file refers to.
 licence_of() {
   case $1 in
-    glibc | cross-toolchain-base)
+    glibc | cross-toolchain-base | cross-toolchain-base-ports)
       printf 'GNU C Library\tLGPL-2.1-or-later\tLGPL-2.1\n' ;;
-    gcc-12 | gcc-12-cross | gcc-mingw-w64)
+    gcc-12 | gcc-12-cross | gcc-12-cross-ports | gcc-mingw-w64)
       printf "GCC's runtime libraries (libstdc++, libgcc, libssp)\tGPL-3.0-or-later WITH GCC-exception-3.1\tGPL-3\n" ;;
     mingw-w64)
       # The runtime is ZPL-2.1 as a whole; its copyright file names the
@@ -88,7 +88,7 @@ for package in "${packages[@]}"; do
     -f '${Version}\t${Architecture}\t${source:Package}\t${source:Version}\n' "$package")
   IFS=$'\t' read -r name spdx _ < <(licence_of "$source")
   # A cross build of glibc is glibc's code, at the version it was built from.
-  if [ "$source" = cross-toolchain-base ]; then
+  if [[ $source == cross-toolchain-base* ]]; then
     source=glibc
     source_version=$(built_from "$package" glibc)
     [ -n "$source_version" ] || die "$package names no glibc it was built from"
@@ -97,6 +97,31 @@ for package in "${packages[@]}"; do
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "${package%%:*}" "$package_version" "$arch" "$source" \
     "$source_version" "$spdx" "$name" "${files_of[$package]}" >>"$components.new"
 done
+
+# Where the corresponding source of the C library is: in the release, when
+# it is the version Debian's glibc-source package holds here (release.sh
+# packs that); else in Debian's archive of every source it ever published.
+glibc_source_where() {
+  local v shipped
+  shipped=$(dpkg-query -W -f '${Version}' glibc-source 2>/dev/null || true)
+  for v in "$@"; do
+    echo
+    if [ "$v" = "$shipped" ]; then
+      cat <<EOF
+The library's corresponding source, the exact Debian source of glibc $v
+it was built from (upstream's tarball, and Debian's changes in debian/),
+is in the same release: glibc-$v-source.tar.gz.
+EOF
+    else
+      cat <<EOF
+The library's corresponding source is Debian's source package glibc $v
+(glibc_$v.dsc and the files it names), which Debian keeps at
+https://snapshot.debian.org/package/glibc/$v/ ; this release does not
+carry it.
+EOF
+    fi
+  done
+}
 
 write_notice() {
   local n=0 package package_version arch source source_version spdx name files texts=() text copyright
@@ -141,10 +166,8 @@ the program again:
     cmake -S . -B build/static $relink
     cmake --build build/static --target rubrica
 
-The library's corresponding source, the exact Debian source it was built
-from (upstream's tarball, and Debian's changes in debian/), is in the
-same release: $(for v in $glibc_linked; do echo "glibc-$v-source.tar.gz"; done | paste -sd ' ')
 EOF
+    glibc_source_where $glibc_linked
   fi
   echo
   echo "Copyright files and licence texts"
