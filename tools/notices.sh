@@ -165,7 +165,6 @@ the program again:
     tar -xzf rubrica-$version.tar.gz && cd rubrica-$version
     cmake -S . -B build/static $relink
     cmake --build build/static --target rubrica
-
 EOF
     glibc_source_where $glibc_linked
   fi
