@@ -195,24 +195,26 @@ if(NOT RUBRICA_SANITIZE AND NOT RUBRICA_FUZZ AND NOT MSVC)
       get_filename_component(toolchain ${CMAKE_TOOLCHAIN_FILE} NAME)
       string(APPEND rilega " -DCMAKE_TOOLCHAIN_FILE=cmake/${toolchain}")
     endif()
-    add_custom_command(OUTPUT ${rubrica_notizia} ${PROJECT_BINARY_DIR}/rubrica.components
+    # Beside the program in a tarball, a zip and the installer; in a
+    # package's documentation, compressed as Debian compresses it (by the
+    # same command: two commands on one file would race in a parallel build).
+    set(compressa ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz)
+    set(comprimi_notizia "")
+    if(WIN32 OR RUBRICA_STATIC)
+      set(compressa "")
+      install(FILES ${rubrica_notizia} DESTINATION .)
+    else()
+      set(comprimi_notizia COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressi/doc
+                           COMMAND ${GZIP} -9nc ${rubrica_notizia} > ${compressa})
+      install(FILES ${compressa} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
+    add_custom_command(OUTPUT ${rubrica_notizia} ${PROJECT_BINARY_DIR}/rubrica.components ${compressa}
       COMMAND bash ${PROJECT_SOURCE_DIR}/tools/notices.sh ${mappa} ${rubrica_notizia}
               ${PROJECT_BINARY_DIR}/rubrica.components ${PROJECT_VERSION} ${obiettivo}
               $<TARGET_FILE_NAME:rubrica> ${rilega} ${fine_riga}
+      ${comprimi_notizia}
       DEPENDS rubrica ${PROJECT_SOURCE_DIR}/tools/notices.sh VERBATIM)
     add_custom_target(notizia ALL DEPENDS ${rubrica_notizia})
-    # Beside the program in a tarball, a zip and the installer; in a
-    # package's documentation, compressed as Debian compresses it.
-    if(WIN32 OR RUBRICA_STATIC)
-      install(FILES ${rubrica_notizia} DESTINATION .)
-    else()
-      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
-        COMMAND ${GZIP} -9nc ${rubrica_notizia} > ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
-        DEPENDS ${rubrica_notizia} VERBATIM)
-      add_custom_target(notizia_compressa ALL DEPENDS ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz)
-      install(FILES ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz
-              DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    endif()
   else()
     message(WARNING "dpkg-query is missing: the program gets no notice of the code of others in it")
   endif()
