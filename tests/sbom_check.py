@@ -5,7 +5,7 @@
 
 - It is valid CycloneDX 1.5: checked against the schema the CycloneDX
   project publishes (the copy in SCHEMA_DIR), formats too.
-- It lists every file of the release (DIST, but for SHA256SUMS and the bill),
+- It lists every file of the release (those DIST/SHA256SUMS lists, but the bill),
   each with its SHA-256 as the file has it.
 - Each Debian package it names is at the version installed here, the one the
   build read: a bill that says otherwise tells a scanner the wrong thing.
@@ -74,8 +74,10 @@ def file_errors(bom, dist):
     listed = {}
     for file in bom.get("components", []):
         listed[file["name"]] = file["hashes"][0]["content"]
-    shipped = sorted(n for n in os.listdir(dist)
-                     if n != "SHA256SUMS" and not n.endswith(".cdx.json"))
+    # The release's files are those its SHA256SUMS lists, the bill aside.
+    with open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8") as sums:
+        shipped = sorted(line.split()[1] for line in sums
+                         if not line.split()[1].endswith(".cdx.json"))
     for name in shipped:
         if name not in listed:
             errors.append("the release file %s is not listed" % name)
