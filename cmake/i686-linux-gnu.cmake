@@ -6,6 +6,8 @@ set(LINUX_NAME i686)
 set(LINUX_DEBIAN_ARCH i386)
 set(LINUX_QEMU qemu-i386)
 # The Pentium II without MMX is the Pentium Pro: the first i686, CMOV and
-# all that i686 promises, and nothing after it.
+# all that i686 promises, and nothing after it. (qemu 7.2 refuses SSE and,
+# on older models, CMOV, but runs MMX instructions whatever the model says;
+# the compiler emits them only when asked to, and nothing here asks.)
 set(LINUX_CPUS pentium2,-mmx)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
