@@ -150,7 +150,8 @@ verdicts_test() {
 
   rm -rf "$work/src/build"
   "$work/src/test.sh" >"$out" 2>&1 || fail "test.sh failed a run with no failure: $(tail -3 "$out")"
-  grep -q '^rubrica: 4 tests passed, none failed; skipped: cannot_judge in build/release, .*; cannot_judge in build/asan, .*; took ' "$out" ||
+  # (Parts of the run that this machine lacks the tools for are named too.)
+  grep -q '^rubrica: 4 tests passed, none failed; skipped: .*cannot_judge in build/release, which could not judge .*; cannot_judge in build/asan, .*; took ' "$out" ||
     fail "a run with skipped tests ends: $(tail -1 "$out")"
   echo "ok - a test that could not judge is counted skipped, not passed"
 
