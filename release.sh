@@ -83,6 +83,18 @@ echo "== making $name.tar.gz"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"dist/$name.tar.gz"
 tar -xzf "dist/$name.tar.gz" -C "$work"
 
+# What each release file carries, for the bill of materials: the build's own
+# record of what its linker took (see tools/notices.sh), or a kind of source.
+manifest=$work/build/manifest
+printf '%s\tsource\n' "$name.tar.gz" >"$manifest"
+carries() {
+  local dir=$1 file
+  shift
+  for file in "$@"; do
+    printf '%s\tcomponents\t%s\n' "$file" "$work/build/$dir/rubrica.components" >>"$manifest"
+  done
+}
+
 # One build of the unpacked source, packaged by CPack into dist/; says which
 # files it makes, as it starts each.
 package() {
@@ -92,6 +104,8 @@ package() {
   cmake -S "$work/$name" -B "$work/build/$dir" -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF "$@" >/dev/null
   cmake --build "$work/build/$dir" -j"$jobs" --target rubrica >/dev/null
   (cd "$work/build/$dir" && cpack -G "$generator" -B "$work/build/packages" >/dev/null 2>&1)
+  # shellcheck disable=SC2086 # the files, named apart by ", "
+  carries "$dir" ${files//, / }
 }
 package amd64 'DEB;RPM' "rubrica_${version}_amd64.deb, $name-1.x86_64.rpm"
 package arm64 'DEB;RPM' "rubrica_${version}_arm64.deb, $name-1.aarch64.rpm" \
@@ -108,6 +122,7 @@ package win-i686 ZIP "$name-win32.zip" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i6
 for bits in 64:win-x86_64 32:win-i686; do
   echo "== making $name-win${bits%%:*}.msi"
   cmake --build "$work/build/${bits#*:}" --target msi >/dev/null
+  carries "${bits#*:}" "$name-win${bits%%:*}.msi"
 done
 cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
    "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
@@ -126,22 +141,10 @@ epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
   --transform "s|^glibc|glibc-$glibc|" -C /usr/src -cf - glibc | gzip -9n >"dist/glibc-$glibc-source.tar.gz"
 
-# The bill of materials: what each file carries, from each build's own
-# record of what its linker took (see tools/notices.sh).
+printf '%s\tglibc-source\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc" >>"$manifest"
+
+# The bill of materials: each file and what it carries.
 echo "== making $name.cdx.json"
-manifest=$work/build/manifest
-{
-  printf '%s\tsource\n' "$name.tar.gz"
-  printf '%s\tglibc-source\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc"
-  for entry in "amd64:rubrica_${version}_amd64.deb" "amd64:$name-1.x86_64.rpm" \
-    "arm64:rubrica_${version}_arm64.deb" "arm64:$name-1.aarch64.rpm" "armhf:rubrica_${version}_armhf.deb" \
-    "static-x86_64:$name-linux-x86_64.tar.gz" "static-i686:$name-linux-i686.tar.gz" \
-    "static-aarch64:$name-linux-aarch64.tar.gz" "static-arm:$name-linux-arm.tar.gz" \
-    "static-riscv64:$name-linux-riscv64.tar.gz" "win-x86_64:$name-win64.zip" "win-x86_64:$name-win64.msi" \
-    "win-i686:$name-win32.zip" "win-i686:$name-win32.msi"; do
-    printf '%s\tcomponents\t%s\n' "${entry#*:}" "$work/build/${entry%%:*}/rubrica.components"
-  done
-} >"$manifest"
 python3 tools/sbom.py "$manifest" dist "$version" "$epoch" >"dist/$name.cdx.json"
 
 (cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.msi *.cdx.json | sort -k2 >SHA256SUMS)

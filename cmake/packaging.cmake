@@ -5,15 +5,18 @@ include(GNUInstallDirs)
 
 if(WIN32)
   # A zip a user unpacks anywhere: the program and its texts side by side,
-  # their lines ended in CR LF, as Notepad reads them.
+  # their lines ended in CR LF, as Notepad reads them (the commands that
+  # copy a text so, for add_custom_command).
   install(TARGETS rubrica RUNTIME DESTINATION .)
+  function(comandi_crlf origine uscita variabile)
+    set(${variabile} COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/crlf
+                     COMMAND sed "s/$/\r/" ${origine} > ${uscita} PARENT_SCOPE)
+  endfunction()
   set(testi_windows)
   foreach(testo README.md LICENSE)
     set(uscita ${PROJECT_BINARY_DIR}/crlf/${testo})
-    add_custom_command(OUTPUT ${uscita}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/crlf
-      COMMAND sed "s/$/\r/" ${PROJECT_SOURCE_DIR}/${testo} > ${uscita}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${testo} VERBATIM)
+    comandi_crlf(${PROJECT_SOURCE_DIR}/${testo} ${uscita} crlf)
+    add_custom_command(OUTPUT ${uscita} ${crlf} DEPENDS ${PROJECT_SOURCE_DIR}/${testo} VERBATIM)
     list(APPEND testi_windows ${uscita})
   endforeach()
   add_custom_target(testi_windows ALL DEPENDS ${testi_windows})
@@ -183,11 +186,9 @@ if(NOT RUBRICA_SANITIZE AND NOT RUBRICA_FUZZ AND NOT MSVC)
     target_link_options(rubrica PRIVATE LINKER:-Map=${mappa})
     set(rubrica_notizia ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
     set(obiettivo linux-${rubrica_arch_linux})
-    set(fine_riga lf)
     set(rilega "-DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF")
     if(WIN32)
       set(obiettivo ${CPACK_SYSTEM_NAME})
-      set(fine_riga crlf)
     elseif(RUBRICA_STATIC)
       string(APPEND rilega " -DRUBRICA_STATIC=ON")
     endif()
@@ -195,24 +196,29 @@ if(NOT RUBRICA_SANITIZE AND NOT RUBRICA_FUZZ AND NOT MSVC)
       get_filename_component(toolchain ${CMAKE_TOOLCHAIN_FILE} NAME)
       string(APPEND rilega " -DCMAKE_TOOLCHAIN_FILE=cmake/${toolchain}")
     endif()
-    # Beside the program in a tarball, a zip and the installer; in a
-    # package's documentation, compressed as Debian compresses it (by the
-    # same command: two commands on one file would race in a parallel build).
-    set(compressa ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz)
-    set(comprimi_notizia "")
-    if(WIN32 OR RUBRICA_STATIC)
-      set(compressa "")
+    # Beside the program in a tarball; in a zip and the installer, in CR LF
+    # like the other Windows texts; in a package's documentation, compressed
+    # as Debian compresses it. Each copy is made by the same command as the
+    # notice: two commands on one file would race in a parallel build.
+    set(copia "")
+    set(copia_comandi "")
+    if(WIN32)
+      set(copia ${PROJECT_BINARY_DIR}/crlf/THIRD-PARTY-NOTICES.txt)
+      comandi_crlf(${rubrica_notizia} ${copia} copia_comandi)
+      install(FILES ${copia} DESTINATION .)
+    elseif(RUBRICA_STATIC)
       install(FILES ${rubrica_notizia} DESTINATION .)
     else()
-      set(comprimi_notizia COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressi/doc
-                           COMMAND ${GZIP} -9nc ${rubrica_notizia} > ${compressa})
-      install(FILES ${compressa} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+      set(copia ${PROJECT_BINARY_DIR}/compressi/doc/THIRD-PARTY-NOTICES.gz)
+      set(copia_comandi COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressi/doc
+                        COMMAND ${GZIP} -9nc ${rubrica_notizia} > ${copia})
+      install(FILES ${copia} DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()
-    add_custom_command(OUTPUT ${rubrica_notizia} ${PROJECT_BINARY_DIR}/rubrica.components ${compressa}
+    add_custom_command(OUTPUT ${rubrica_notizia} ${PROJECT_BINARY_DIR}/rubrica.components ${copia}
       COMMAND bash ${PROJECT_SOURCE_DIR}/tools/notices.sh ${mappa} ${rubrica_notizia}
               ${PROJECT_BINARY_DIR}/rubrica.components ${PROJECT_VERSION} ${obiettivo}
-              $<TARGET_FILE_NAME:rubrica> ${rilega} ${fine_riga}
-      ${comprimi_notizia}
+              $<TARGET_FILE_NAME:rubrica> ${rilega}
+      ${copia_comandi}
       DEPENDS rubrica ${PROJECT_SOURCE_DIR}/tools/notices.sh VERBATIM)
     add_custom_target(notizia ALL DEPENDS ${rubrica_notizia})
   else()

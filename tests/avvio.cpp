@@ -371,7 +371,7 @@ Terminale avviaInTerminale(const Avvio& come)
         if (come.sottoShell)
             comeUnaShell();
         if (!come.traccia.empty())
-            eseguiProgramma({"strace", "-qq", "-o", come.traccia, "-e", "trace=write", "-e",
+            eseguiProgramma({"strace", "-qq", "-ttt", "-o", come.traccia, "-e", "trace=write", "-e",
                              "signal=none", "-s", "0"});
         eseguiProgramma();
     }
@@ -421,11 +421,10 @@ std::vector<long> scrittureSulloSchermo(const std::string& traccia)
 {
     // strace -s 0 writes each call as: write(1, ""..., 523)     = 523
     std::vector<long> dimensioni;
-    std::ifstream righe(traccia);
-    for (std::string riga; std::getline(righe, riga);) {
-        size_t uguale = riga.rfind("= ");
-        if (riga.rfind("write(1, ", 0) == 0 && uguale != std::string::npos)
-            dimensioni.push_back(std::atol(riga.c_str() + uguale + 2));
+    for (const Chiamata& chiamata : chiamate(traccia)) {
+        size_t uguale = chiamata.resto.rfind("= ");
+        if (chiamata.nome == "write" && chiamata.resto.rfind("(1, ", 0) == 0 && uguale != std::string::npos)
+            dimensioni.push_back(std::atol(chiamata.resto.c_str() + uguale + 2));
     }
     return dimensioni;
 }

@@ -90,7 +90,7 @@ struct Avvio {
     int ingressoAlternativo = -1; // standard input from this descriptor instead of the terminal
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts
-    std::string traccia;          // when set, run under strace, its write calls logged here
+    std::string traccia;          // when set, run under strace -ttt, its write calls logged here
     std::string nome = "xterm-256color"; // the terminal's name (TERM); empty: none at all
 };
 

@@ -6,7 +6,7 @@
 # a library by hand: a library the linker takes that no package holds, or
 # whose source package has no licence below, stops the build.
 #
-#   notices.sh MAP NOTICE COMPONENTS VERSION TARGET PROGRAM RELINK EOL
+#   notices.sh MAP NOTICE COMPONENTS VERSION TARGET PROGRAM RELINK
 #
 # MAP         the linker's map of the program
 # NOTICE      the notice to write, for people
@@ -17,9 +17,8 @@
 # TARGET      what the program is built for, e.g. linux-x86_64
 # PROGRAM     the program's file name beside the notice (rubrica, rubrica.exe)
 # RELINK      the configure options that build this program from its source
-# EOL         lf, or crlf for the Windows files, which Notepad opens
 set -euo pipefail
-map=$1 notice=$2 components=$3 version=$4 target=$5 program=$6 relink=$7 eol=$8
+map=$1 notice=$2 components=$3 version=$4 target=$5 program=$6 relink=$7
 title="rubrica $version for $target"
 
 die() {
@@ -199,8 +198,5 @@ EOF
 }
 
 write_notice >"$notice.new"
-if [ "$eol" = crlf ]; then
-  sed -i 's/$/\r/' "$notice.new"
-fi
 mv "$notice.new" "$notice"
 mv "$components.new" "$components"
