@@ -364,7 +364,7 @@ Terminale avviaInTerminale(const Avvio& come)
         dup2(t.slave, STDERR_FILENO);
         close(t.master);
         close(t.slave);
-        if (come.nome.empty())
+        if (come.senzaNome)
             unsetenv("TERM");
         else
             setenv("TERM", come.nome.c_str(), 1);

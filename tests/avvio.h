@@ -91,7 +91,8 @@ struct Avvio {
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts
     std::string traccia;          // when set, run under strace -ttt, its write calls logged here
-    std::string nome = "xterm-256color"; // the terminal's name (TERM); empty: none at all
+    std::string nome = "xterm-256color"; // the terminal's name (TERM)
+    bool senzaNome = false;       // TERM not set at all
 };
 
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,

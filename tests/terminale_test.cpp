@@ -12,18 +12,34 @@
 
 namespace {
 
-const char PROMPT[] = "digita la scelta : ";
 const char PULISCI[] = "\x1b[H\x1b[2J";
 const char COLORI[] = "\x1b[34;107m";
-// The alternate screen, the cursor in the text's blue, the colours, the clear.
-const char PRENDI[] = "\x1b[?1049h\x1b]12;rgb:00/00/ee\x07\x1b[34;107m\x1b[H\x1b[2J";
-// Colours, screen and cursor back, and the terminal's own cursor colour.
-const char RESTITUISCI[] = "\x1b[0m\x1b[?1049l\x1b[?25h\x1b]112\x07";
+// The alternate screen, the terminal's cursor hidden, the colours, the clear.
+const char PRENDI[] = "\x1b[?1049h\x1b[?25l\x1b[34;107m\x1b[H\x1b[2J";
+// Colours back, the screen cleared in them, the user's screen and cursor back.
+const char RESTITUISCI[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
+// The insertion point the program draws where a key is awaited: a blank cell
+// in reverse video, the terminal's cursor left on it; and that cell blank again.
+const char CURSORE[] = "\x1b[7m \x1b[27m\x1b[D";
+const char SENZA_CURSORE[] = " \x1b[D";
+// The menu's prompt as the terminal gets it, with the insertion point after it.
+const std::string PROMPT = std::string("digita la scelta : ") + CURSORE;
 
-// One menu screen as the terminal receives it: the clear, the header and the menu.
+// One menu screen as the terminal receives it: the clear, the header, the
+// menu and the insertion point after its prompt.
 std::string menuSulTerminale(unsigned presenti)
 {
-    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU);
+    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU) + CURSORE;
+}
+
+// What a field shows once typed into: each key's write erases the insertion
+// point, echoes the key and draws the point after it.
+std::string battuto(const std::string& testo)
+{
+    std::string scritto;
+    for (char c : testo)
+        scritto += SENZA_CURSORE + std::string(1, c) + CURSORE;
+    return scritto;
 }
 
 class TerminaleTest : public ::testing::Test {
@@ -51,7 +67,7 @@ protected:
     {
         size_t p = 0;
         for (int i = 0; i < n; ++i)
-            p = t.visto.find(PROMPT, p) + sizeof PROMPT - 1;
+            p = t.visto.find(PROMPT, p) + PROMPT.size();
         return t.visto.substr(p);
     }
     Terminale t;
@@ -148,23 +164,73 @@ TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
     }
 }
 
-// The Linux console would print a request for the cursor's colour as text;
-// a terminal named dumb, or not named at all, promises nothing: none gets it.
-TEST(TerminaleSenzaColoreCursore, getsNoRequestForTheCursorColour)
+// What a terminal is sent depends on its name in one way only: where the
+// name says that a clear leaves cells in the terminal's own colours (GNU
+// screen's entries), each clear is followed by painting every cell. No name
+// gets any other request (an OSC would be printed by the Linux console,
+// swallow text on mlterm and go unanswered and undone on others).
+TEST(TerminaleNomi, onlyGnuScreensNamesGetTheirScreenPaintedAndNoneGetsAnOsc)
 {
-    for (const char* nome : {"linux", "dumb", ""}) {
-        SCOPED_TRACE(std::string("TERM=") + nome);
+    std::string pittura;
+    for (int riga = 1; riga <= 24; ++riga)
+        pittura += "\x1b[" + std::to_string(riga) + ";1H" + std::string(80, ' ');
+    pittura += "\x1b[H";
+    const struct {
+        const char* nome; // nullptr: TERM not set
+        bool dipinto;
+    } casi[] = {
+        {nullptr, false},          {"", false},
+        {"dumb", false},           {"linux", false},
+        {"linux-16color", false},  {"xterm-256color", false},
+        {"tmux-256color", false},  {"rxvt-unicode-256color", false},
+        {"screen", true},          {"screen-256color", true},
+        {"screen.xterm-256color", true}, {"screen.linux", true},
+        {"screen-256color-bce", false},  {"screensaver", false},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome ? std::string("TERM=") + caso.nome : "TERM unset");
         Avvio come;
-        come.nome = nome;
+        come.senzaNome = caso.nome == nullptr;
+        come.nome = caso.nome ? caso.nome : "";
         Terminale t = avviaInTerminale(come);
         ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-        EXPECT_EQ(t.visto.rfind("\x1b[?1049h\x1b[34;107m\x1b[H\x1b[2J", 0), 0u) << t.visto;
+        const std::string primo = PRENDI + (caso.dipinto ? pittura : "") +
+                                  comeSulTerminale(intestazione(0) + MENU) + CURSORE;
+        EXPECT_EQ(t.visto, primo);
+        invia(t, "x");
+        ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+        EXPECT_EQ(t.visto.substr(primo.size()),
+                  caso.dipinto ? PULISCI + pittura + comeSulTerminale(intestazione(0) + MENU) + CURSORE
+                               : menuSulTerminale(0));
         esceERestituisce(t, t.iniziali);
-        const std::string restituisci = "\x1b[0m\x1b[?1049l\x1b[?25h";
-        EXPECT_EQ(t.visto.substr(t.visto.size() - restituisci.size()), restituisci);
+        EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
         EXPECT_EQ(t.visto.find("\x1b]"), std::string::npos) << "no OSC at all";
         chiudi(t);
     }
+}
+
+// Where no job-control shell is above the program (a tmux pane's own command,
+// xterm -e, ssh -t host rubrica), the kernel discards Ctrl+Z's stop: the
+// program, here its session's leader, must go on with its terminal, and the
+// very next key is a command.
+TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
+{
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE("Ctrl+Z " + std::to_string(volta));
+        size_t primaDellaSosta = t.visto.size();
+        invia(t, "\x1a");
+        ASSERT_TRUE(attendiTesto(t, PROMPT, 2 * volta)) << t.visto;
+        ASSERT_TRUE(attendiInattivo(t));
+        termios durante{};
+        ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
+        EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "single keys, not echoed";
+        EXPECT_EQ(t.visto.substr(primaDellaSosta),
+                  RESTITUISCI + std::string(PRENDI) + comeSulTerminale(intestazione(0) + MENU) + CURSORE)
+            << "given back, then taken again and redrawn in the program's colours";
+        invia(t, "x");
+        ASSERT_TRUE(attendiTesto(t, PROMPT, 2 * volta + 1)) << "the next key is a command at once";
+    }
+    esceERestituisce(t, prima);
 }
 
 // Suspended more than once: each stop gives the terminal back, each resume takes it again.
@@ -300,9 +366,10 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     // In a field neither is echoed nor kept, nor ends the entry.
     invia(t, "aRo\x03ssi\x1c\rMa\x1crio\r3\x03" "33\r");
     ASSERT_TRUE(attendiTesto(t, "Contatto aggiunto!!")) << t.visto;
-    EXPECT_NE(t.visto.find("aggiungi cognome : Rossi"), std::string::npos) << t.visto;
-    EXPECT_NE(t.visto.find("aggiungi nome : Mario"), std::string::npos) << t.visto;
-    EXPECT_NE(t.visto.find("inserisci numero telefonico : 333"), std::string::npos) << t.visto;
+    EXPECT_NE(t.visto.find("aggiungi cognome : " + (CURSORE + battuto("Rossi"))), std::string::npos) << t.visto;
+    EXPECT_NE(t.visto.find("aggiungi nome : " + (CURSORE + battuto("Mario"))), std::string::npos) << t.visto;
+    EXPECT_NE(t.visto.find("inserisci numero telefonico : " + (CURSORE + battuto("333"))), std::string::npos)
+        << t.visto;
     // At a key wait each counts as the key.
     invia(t, "\x03" "aBianchi\rAnna\r1\r\x1c");
     ASSERT_TRUE(attendiTesto(t, "contatti presenti : 2\t")) << t.visto;
@@ -374,12 +441,12 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     EXPECT_EQ(t.visto.substr(primo), ridisegno + ridisegno);
 
     invia(t, "aRos");
-    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros")) << t.visto;
+    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : " + (CURSORE + battuto("Ros")))) << t.visto;
     size_t campo = t.visto.size();
     ridimensiona(t, 40, 120);
-    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros", 2)) << t.visto;
+    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros" + std::string(CURSORE))) << t.visto;
     const std::string schermoCampo = comeSulTerminale(
-        intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros";
+        intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros" + CURSORE;
     EXPECT_EQ(t.visto.substr(campo), std::string(COLORI) + PULISCI + schermoCampo);
 
     invia(t, "si\rMario\r1\r e");
@@ -390,9 +457,9 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
 
     // Each redraw was one write of the whole screen, as the program wrote it.
     const std::string inizio = std::string(COLORI) + PULISCI + intestazione(0);
-    const long menuIntero = static_cast<long>((inizio + MENU).size());
+    const long menuIntero = static_cast<long>((inizio + MENU + CURSORE).size());
     const long campoIntero = static_cast<long>(
-        (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros").size());
+        (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros" + CURSORE).size());
     std::vector<long> scritture = scrittureSulloSchermo(fileTraccia);
     unlink(fileTraccia);
     if (!traccia)

@@ -5,6 +5,7 @@
 // form feed where the screen is cleared.
 #include "console.h"
 #include "tasti.h"
+#include "terminale.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sstream>
 #include <string>
@@ -23,26 +25,19 @@
 
 namespace {
 
-const char ENTRA_SCHERMO[] = "\x1b[?1049h";   // the alternate screen, the user's is kept
-const char ESCI_SCHERMO[] = "\x1b[0m\x1b[?1049l\x1b[?25h"; // colours reset, user's screen back
-// The cursor in the text's blue (xterm's colour 4), so that it shows on the
-// white screen even where a dark theme has made the terminal's own cursor
-// white; and the terminal's own cursor colour back.
-const char CURSORE_BLU[] = "\x1b]12;rgb:00/00/ee\x07";
-const char CURSORE_SUO[] = "\x1b]112\x07";
 const char COLORI[] = "\x1b[34;107m";         // blue on bright white
-const char PULISCI[] = "\x1b[H\x1b[2J";       // cursor home, clear in the current colours
 const char PAGINA_NUOVA[] = "\f";             // a clear, when the output is no screen
 
 bool tastieraTerminale = false;
 bool schermoTerminale = false;
 bool coloriImpostati = false;
+// The terminal erases in its default colours: each clear is followed by
+// painting the whole screen.
+bool dipingiSchermo = false;
+// The insertion point is drawn on the screen, to be erased before anything
+// else is written.
+bool cursoreDisegnato = false;
 struct termios modiOriginali;
-// What taking and giving back the screen write; the cursor's colour is in
-// them only on a terminal that understands it. Made once, at start, so that
-// a signal handler can write them as they stand.
-char prendiSchermo[sizeof ENTRA_SCHERMO + sizeof CURSORE_BLU] = "";
-char restituisciSchermo[sizeof ESCI_SCHERMO + sizeof CURSORE_SUO] = "";
 
 // Set while the terminal is ours; the signal handlers read it.
 volatile sig_atomic_t terminalePreso = 0;
@@ -96,13 +91,37 @@ void scriviTutto(const char* dati, size_t lunghezza)
     }
 }
 
-void inviaUscita()
+// The screen's output as this terminal must get it, painted whole where a
+// clear would leave it in the terminal's own colours.
+std::string perIlTerminale(const std::string& dati)
+{
+    struct winsize misura {};
+    if (!dipingiSchermo || ioctl(STDOUT_FILENO, TIOCGWINSZ, &misura) != 0)
+        return dati;
+    return conSchermoDipinto(dati, misura.ws_row, misura.ws_col);
+}
+
+// Sends what has been written in one write; on a screen, the insertion point
+// drawn before goes first and, when a key is awaited (conCursore), is drawn
+// again after it.
+void inviaUscita(bool conCursore)
 {
     std::string dati = uscita->str();
-    if (dati.empty())
+    bool daDisegnare = schermoTerminale && conCursore && !cursoreDisegnato;
+    if (dati.empty() && !daDisegnare)
         return;
     uscita->str(std::string());
-    scriviTutto(dati.data(), dati.size());
+    if (schermoTerminale) {
+        // A screen that starts with a clear erases the point itself.
+        bool daCancellare = cursoreDisegnato && dati.rfind(PULISCI_SCHERMO, 0) != 0;
+        std::string invio = (daCancellare ? CURSORE_CANCELLATO : "") + perIlTerminale(dati);
+        if (conCursore)
+            invio += CURSORE_DISEGNATO;
+        cursoreDisegnato = conCursore;
+        scriviTutto(invio.data(), invio.size());
+    } else {
+        scriviTutto(dati.data(), dati.size());
+    }
     if (ultimaPulizia >= 0)
         schermo = dati.substr(static_cast<size_t>(ultimaPulizia));
     else
@@ -132,7 +151,7 @@ void restituisciTerminale()
         return;
     terminalePreso = 0;
     if (schermoTerminale)
-        scriviTutto(restituisciSchermo, strlen(restituisciSchermo));
+        scriviTutto(RESTITUISCI_SCHERMO, strlen(RESTITUISCI_SCHERMO));
     if (tastieraTerminale)
         tcsetattr(STDIN_FILENO, TCSANOW, &modiOriginali);
 }
@@ -163,24 +182,6 @@ void installaGestore(int segnale, void (*gestore)(int), int opzioni)
     sigaction(segnale, &azione, nullptr);
 }
 
-// Installed with SA_RESETHAND too: the terminal is given back, then the stop
-// is raised again with its own action, and the handler put back on resume.
-void sospendi(int)
-{
-    int erroreSalvato = errno;
-    restituisciTerminale();
-    sigset_t insieme;
-    sigemptyset(&insieme);
-    sigaddset(&insieme, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &insieme, nullptr);
-    // Stops here until the shell continues us. Should the stop not come, the
-    // terminal is taken back and redrawn as after a resume.
-    if (raise(SIGTSTP) != 0)
-        ripresa = 1;
-    installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
-    errno = erroreSalvato;
-}
-
 void svegliati()
 {
     int erroreSalvato = errno;
@@ -198,6 +199,27 @@ void segnaRidimensionamento(int)
 {
     ridimensionato = 1;
     svegliati();
+}
+
+// Installed with SA_RESETHAND too: the terminal is given back, then the stop
+// is raised again with its own action, and the handler put back on resume.
+void sospendi(int)
+{
+    int erroreSalvato = errno;
+    restituisciTerminale();
+    sigset_t insieme;
+    sigemptyset(&insieme);
+    sigaddset(&insieme, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &insieme, nullptr);
+    // Stops here until the shell continues us. Where no job-control shell is
+    // above the program (a tmux pane's own command, xterm -e, ssh -t), the
+    // kernel discards the stop and this returns at once. Either way the
+    // terminal is ours again now: taken back and redrawn as after a resume.
+    (void)raise(SIGTSTP);
+    installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
+    ripresa = 1;
+    svegliati();
+    errno = erroreSalvato;
 }
 
 void apriSveglia()
@@ -224,7 +246,8 @@ void ridisegna(const char* prima)
 {
     if (!schermoTerminale || schermo.empty())
         return;
-    std::string disegno = prima + std::string(coloriImpostati ? COLORI : "") + schermo;
+    std::string disegno = prima + std::string(coloriImpostati ? COLORI : "") +
+                          perIlTerminale(schermo) + (cursoreDisegnato ? CURSORE_DISEGNATO : "");
     scriviTutto(disegno.data(), disegno.size());
 }
 
@@ -240,7 +263,7 @@ void serviSegnali()
     if (ripresa) {
         ripresa = ridimensionato = 0;
         prendiTerminale();
-        ridisegna(prendiSchermo);
+        ridisegna(PRENDI_SCHERMO);
     }
     if (ridimensionato) {
         ridimensionato = 0;
@@ -305,7 +328,7 @@ int leggiByte(void*, int attesaMs)
 
 void chiudiConsole()
 {
-    inviaUscita();
+    inviaUscita(false);
     restituisciTerminale();
 }
 
@@ -313,29 +336,6 @@ void scriviComando(const char* comando)
 {
     if (schermoTerminale)
         std::cout << comando;
-}
-
-// xterm's request for the cursor's colour (OSC 12, and 112 to reset it) is
-// understood by the terminals that follow xterm, and passed over by those
-// that parse escape sequences whole. The Linux console parses no such
-// request and would print it as text; a terminal called dumb, or none,
-// promises nothing. Its name is all a program has to tell them apart.
-bool cursoreColorabile()
-{
-    const char* nome = std::getenv("TERM");
-    if (nome == nullptr || *nome == '\0')
-        return false;
-    return std::strcmp(nome, "dumb") != 0 && std::strncmp(nome, "linux", 5) != 0;
-}
-
-void preparaSchermo()
-{
-    bool colorabile = cursoreColorabile();
-    // Each buffer holds both of its texts, so nothing is ever cut.
-    (void)std::snprintf(prendiSchermo, sizeof prendiSchermo, "%s%s", ENTRA_SCHERMO,
-                  colorabile ? CURSORE_BLU : "");
-    (void)std::snprintf(restituisciSchermo, sizeof restituisciSchermo, "%s%s", ESCI_SCHERMO,
-                  colorabile ? CURSORE_SUO : "");
 }
 
 } // namespace
@@ -351,11 +351,11 @@ void apriConsole()
     tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
                         tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
     schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
-    preparaSchermo();
+    dipingiSchermo = schermoTerminale && senzaFondoAlCancellare(std::getenv("TERM"));
     apriSveglia();
     installaSegnali();
     prendiTerminale();
-    scriviComando(prendiSchermo); // goes out with the first screen
+    scriviComando(PRENDI_SCHERMO); // goes out with the first screen
 }
 
 void impostaColori()
@@ -368,12 +368,12 @@ void pulisciSchermo()
 {
     // Nothing is sent here: the clear goes out with the screen it starts.
     ultimaPulizia = static_cast<long>(std::cout.tellp());
-    std::cout << (schermoTerminale ? PULISCI : PAGINA_NUOVA);
+    std::cout << (schermoTerminale ? PULISCI_SCHERMO : PAGINA_NUOVA);
 }
 
 int leggiTasto()
 {
-    inviaUscita();
+    inviaUscita(true);
     int tasto = decodificaTasto(leggiByte, nullptr, sospeso, !tastieraTerminale);
     if (tasto == FINE_INGRESSO)
         std::exit(1);
@@ -382,6 +382,6 @@ int leggiTasto()
 
 void attendi(unsigned millisecondi)
 {
-    inviaUscita();
+    inviaUscita(false);
     attendiEvento(-1, static_cast<int>(millisecondi));
 }

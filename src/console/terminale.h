@@ -1,0 +1,47 @@
+// What the program knows of the terminal it draws on, and the bytes that suit
+// it: taken and given back, its screen painted, its insertion point drawn.
+// Nothing here touches a terminal; the POSIX console layer writes what these
+// give, and the tests read them as they stand.
+#pragma once
+
+#include <string>
+
+// Taking the terminal: the alternate screen, and the terminal's own cursor
+// hidden. A dark theme draws that cursor white, which the white screen would
+// swallow, and no request for its colour is both understood and undone by
+// every terminal (some print it, some drop the text after it, some ignore the
+// reset); the program draws its own instead (CURSORE_DISEGNATO).
+extern const char PRENDI_SCHERMO[];
+
+// Giving it back: colours reset, the screen cleared in the user's colours with
+// the cursor at the top, the user's screen back, the cursor shown. A terminal
+// with an alternate screen shows the user's screen as it was, and the clear
+// went to the program's screen; one without (the Linux console, GNU screen
+// with altscreen off) shows a clean screen, none of the program's background
+// left, and the shell's prompt on the first line, a line of its own.
+extern const char RESTITUISCI_SCHERMO[];
+
+// The insertion point, drawn as a cell in reverse video (the text's blue)
+// where the terminal's cursor stands, which stays there: whatever is written
+// next starts on that cell. CURSORE_CANCELLATO puts the cell back blank in
+// the current colours; the point is only ever drawn after the last thing
+// written, on a cell that nothing has written yet.
+extern const char CURSORE_DISEGNATO[];
+extern const char CURSORE_CANCELLATO[];
+
+// The clear of the screen that the program writes (cursor home, then erase).
+extern const char PULISCI_SCHERMO[];
+
+// Whether a terminal of this name (TERM; nullptr when unset) leaves the cells
+// a clear erases in its default colours rather than in the current ones: it
+// lacks background-colour erase. GNU screen's names (screen, screen-256color,
+// screen.xterm-256color...) say so in their terminfo entries, but for the
+// -bce ones, made for a screen told to paint them; the terminals
+// that call themselves xterm, linux, tmux, rxvt and the like paint them.
+bool senzaFondoAlCancellare(const char* nome);
+
+// The output as a terminal without background-colour erase must get it:
+// after each clear, every cell of a screen righe by colonne written blank in
+// the current colours, then the cursor home, as the clear leaves it. Without
+// a size (0) nothing is added.
+std::string conSchermoDipinto(const std::string& uscita, int righe, int colonne);
