@@ -1,0 +1,650 @@
+#!/usr/bin/env python3
+"""The real program in a real terminal, judged from pictures as a person would
+see it.
+
+    terminali.py PROGRAM TERMINAL PICTURES [KERNELS]
+
+TERMINAL names a row of TERMINALI below, or linux-console, or
+linux-console-shell-as-init (the shell is init: no job of it ever stops,
+the kernel discards the stop of Ctrl+Z). A terminal runs
+on a virtual X display (Xvfb): keys go in through xdotool, pictures come out
+through ImageMagick's import. The Linux console is Debian's kernel booted by
+qemu-system-x86_64 from a small initramfs (busybox and PROGRAM, which must
+be static): keys go in through the monitor's sendkey, pictures come out
+through its screendump; the kernel is taken from Debian's package into the
+folder KERNELS, without installing it. Pictures are read with Pillow and
+each one judged is kept in PICTURES, named for its step.
+
+Every judgement is printed as "check (step): ok" or "check (step): FAIL
+(what was seen)", with the picture it was made on; the exit status is 0 when
+all are ok, 1 when one is not, and 77 (skipped) when the terminal cannot
+start here, with the reason on the last line.
+
+What is judged, on a dark theme unless the row says otherwise:
+  painted    the program's screen is its white from edge to edge;
+  cursor     while a surname is typed, the cell after it is drawn, not lost
+             in the white: the insertion point can be seen;
+  given-back after leaving with e, after Ctrl+Z and after SIGTERM, none of
+             the program's colours is left, and the shell's cursor is the
+             colour it was before the program started;
+  kept       what the shell writes after the program has left can be seen;
+  fg         fg gives the program its screen again, whole, and keys act.
+A pane whose own command is the program (no shell above it) is judged on
+what Ctrl+Z leaves: the program goes on, its screen whole, keys acting.
+"""
+import glob
+import select
+import os
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops
+
+SALTATO = 77
+LIMITE = 90  # seconds any awaited picture may take on a slow, loaded machine
+PASSO = 0.15  # seconds between pictures while waiting
+
+
+def xterm(*colori):
+    return ['xterm', *colori, '-geometry', '80x24+0+0', '-fa', 'DejaVu Sans Mono', '-fs', '11',
+            '-title', 'prova', '-e']
+
+
+SCURO = ('-bg', 'black', '-fg', 'white')
+
+# name: (the terminal's command, up to what it runs; the tool it needs; what
+# runs inside: 'shell' (an interactive bash), 'tmux' or 'screen' (bash inside
+# them), or 'pannello' (a tmux pane whose own command is the program)).
+TERMINALI = {
+    'xterm-dark': (xterm(*SCURO), 'xterm', 'shell'),
+    'xterm-light': (xterm('-bg', 'white', '-fg', 'black'), 'xterm', 'shell'),
+    'rxvt-unicode': (['urxvt', '-bg', 'black', '-fg', 'white', '-geometry', '80x24+0+0',
+                      '-fn', 'xft:DejaVu Sans Mono:size=11', '-title', 'prova', '-e'], 'urxvt',
+                     'shell'),
+    'st': (['st', '-t', 'prova', '-g', '80x24+0+0', '-f', 'DejaVu Sans Mono:size=11', '-e'], 'st',
+           'shell'),
+    'mlterm': (['mlterm', '--bg=black', '--fg=white', '--geometry=80x24+0+0', '--title=prova',
+                '-e'], 'mlterm', 'shell'),
+    'xfce4-terminal': (['xfce4-terminal', '--disable-server', '--geometry=80x24+0+0',
+                        '--title=prova', '--hide-menubar', '--hide-toolbar', '--hide-scrollbar',
+                        '-x'], 'xfce4-terminal', 'shell'),
+    'alacritty': (['alacritty', '-t', 'prova', '-o', 'window.dimensions.columns=80',
+                   '-o', 'window.dimensions.lines=24', '-e'], 'alacritty', 'shell'),
+    'kitty': (['kitty', '-T', 'prova', '-o', 'initial_window_width=80c',
+               '-o', 'initial_window_height=24c', '-o', 'cursor_blink_interval=0',
+               '-o', 'remember_window_size=no'], 'kitty', 'shell'),
+    'tmux-in-xterm': (xterm(*SCURO), 'tmux', 'tmux'),
+    'screen-in-xterm': (xterm(*SCURO), 'screen', 'screen'),
+    'tmux-pane-command': (xterm(*SCURO), 'tmux', 'pannello'),
+}
+
+
+class Saltato(Exception):
+    pass
+
+
+def esegui(*parole, **opzioni):
+    try:
+        return subprocess.run(parole, check=False, capture_output=True, text=True,
+                              timeout=LIMITE, **opzioni)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(parole, -1, '', 'timed out')
+
+
+def ultime_righe(percorso):
+    try:
+        with open(percorso, errors='replace') as log:
+            return ' / '.join(riga.strip() for riga in log.readlines()[-3:]) or 'nothing said'
+    except OSError:
+        return 'nothing said'
+
+
+# --- what a picture shows ----------------------------------------------------
+
+def conta(foto, prova):
+    """The share of the picture's pixels for which prova(r, g, b) holds, over
+    the picture less a margin of 4 pixels (a terminal's border)."""
+    larghezza, altezza = foto.size
+    ritaglio = foto.crop((4, 4, max(5, larghezza - 4), max(5, altezza - 4)))
+    colori = ritaglio.getcolors(ritaglio.size[0] * ritaglio.size[1])
+    totale = sum(n for n, _ in colori)
+    return sum(n for n, c in colori if prova(*c)) / totale
+
+
+def bianco(r, g, b):
+    return min(r, g, b) > 200
+
+
+# The VGA text console has no bright backgrounds: the program's white is its grey.
+def grigio(r, g, b):
+    return 150 < min(r, g, b) and max(r, g, b) - min(r, g, b) < 20
+
+
+# The program's blue text and the shell's green block, in every terminal's own
+# shade of them: xterm's blue is 0000ee, alacritty's 81a2be; its green b5bd68.
+def blu(r, g, b):
+    return b > r + 40 and b > g + 20
+
+
+def verde(r, g, b):
+    return g > b + 60 and g >= r
+
+
+def cella_cambiata(prima, dopo):
+    """Where two pictures differ: the cell a key was written into and the one
+    the cursor moved to, side by side. Gives the left one, the cursor's cell
+    in prima, or None when nothing differs."""
+    if prima.size != dopo.size:
+        return None
+    scatola = ImageChops.difference(prima, dopo).getbbox()
+    if scatola is None:
+        return None
+    sinistra, alto, destra, basso = scatola
+    meta = sinistra + max(1, (destra - sinistra) // 2)
+    return prima.crop((sinistra, alto, meta, basso))
+
+
+def colore_medio(ritaglio):
+    pixel = list(ritaglio.getdata())
+    return tuple(sum(p[i] for p in pixel) // len(pixel) for i in range(3))
+
+
+def distanza(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b))
+
+
+# --- a session: keys in, pictures out, judgements ------------------------------
+
+class Sessione:
+    """A terminal on a virtual X display."""
+    sfondo = staticmethod(bianco)  # the program's background as this terminal shows it
+    sfondo_rgb = (255, 255, 255)
+    tolleranza = 0  # pixels two pictures may differ by and still be alike
+
+    def __init__(self, programma, cartella, chiaro=False):
+        self.programma = programma
+        self.cartella = cartella
+        self.chiaro = chiaro
+        self.passi = 0
+        self.esiti = []
+        self.ultima = None
+        self.processi = []
+        self.finestra = None
+        self.env = None
+
+    # The terminal's own ways: starting, keys, a picture, ending.
+
+    def avvia(self, comando):
+        self.apri_display()
+        log = open(os.path.join(self.cartella, 'terminal.log'), 'w')
+        terminale = subprocess.Popen(comando, env=self.env, stdout=log, stderr=log,
+                                     start_new_session=True)
+        self.processi.append(terminale)
+        fine = time.monotonic() + LIMITE
+        while time.monotonic() < fine:
+            if terminale.poll() is not None:
+                raise Saltato(f'{comando[0]} ended at once: ' + ultime_righe(log.name))
+            trovate = esegui('xdotool', 'search', '--onlyvisible', '--name', '^prova$',
+                             env=self.env).stdout.split()
+            if trovate:
+                self.finestra = trovate[0]
+                # No window manager: the keyboard goes to the window under the pointer.
+                esegui('xdotool', 'mousemove', '--window', self.finestra, '40', '40', env=self.env)
+                return
+            time.sleep(0.2)
+        raise Saltato(f'{comando[0]} opened no window in {LIMITE} s: ' + ultime_righe(log.name))
+
+    def apri_display(self):
+        # Xvfb picks a free display itself and says which: tests side by
+        # side never share one.
+        lettura, scrittura = os.pipe()
+        server = subprocess.Popen(['Xvfb', '-displayfd', str(scrittura), '-screen', '0',
+                                   '1024x768x24', '-nolisten', 'tcp'], pass_fds=(scrittura,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        os.close(scrittura)
+        self.processi.append(server)
+        numero = b''
+        fine = time.monotonic() + LIMITE
+        while not numero.endswith(b'\n') and time.monotonic() < fine:
+            pronti, _, _ = select.select([lettura], [], [], 1)
+            if pronti:
+                pezzo = os.read(lettura, 16)
+                if not pezzo:
+                    break
+                numero += pezzo
+        os.close(lettura)
+        if not numero.strip().isdigit():
+            raise Saltato('no virtual X display could start')
+        self.env = dict(os.environ, DISPLAY=':' + numero.strip().decode(),
+                        LIBGL_ALWAYS_SOFTWARE='1')
+
+    def scrivi(self, testo):
+        esegui('xdotool', 'type', '--delay', '30', testo, env=self.env)
+
+    def tasto(self, nome):
+        esegui('xdotool', 'key', nome, env=self.env)
+
+    def foto(self):
+        percorso = os.path.join(self.cartella, 'ultima.png')
+        if esegui('import', '-silent', '-window', self.finestra, percorso,
+                  env=self.env).returncode != 0:
+            return None
+        with Image.open(percorso) as foto:
+            return foto.convert('RGB')
+
+    def termina_programma(self):
+        # This session's own copy of the program: other sessions may run
+        # theirs side by side.
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                if os.readlink(f'/proc/{pid}/exe') == self.programma:
+                    os.kill(int(pid), signal.SIGTERM)
+            except OSError:
+                pass
+
+    def chiudi(self):
+        for processo in reversed(self.processi):
+            if processo.poll() is None:
+                os.killpg(processo.pid, signal.SIGKILL)
+                processo.wait()
+
+    # What every terminal shares.
+
+    def simili(self, a, b):
+        scatola = ImageChops.difference(a, b).getbbox()
+        if scatola is None:
+            return True
+        return (scatola[2] - scatola[0]) * (scatola[3] - scatola[1]) <= self.tolleranza
+
+    def attendi(self, condizione, cosa):
+        """Waits until a picture that holds still (three alike in a row) meets
+        the condition, and keeps it under the step's name. None if none does
+        within the limit; the last one is kept all the same."""
+        fine = time.monotonic() + LIMITE
+        uguali, precedente, foto = 0, None, None
+        while time.monotonic() < fine:
+            foto = self.foto()
+            if foto is not None:
+                uguali = uguali + 1 if precedente and self.simili(foto, precedente) else 1
+                precedente = foto
+                if uguali >= 3 and condizione(foto):
+                    self.tieni(foto, cosa)
+                    return foto
+            time.sleep(PASSO)
+        self.tieni(foto if foto is not None else Image.new('RGB', (1, 1)), cosa)
+        return None
+
+    def tieni(self, foto, cosa):
+        self.passi += 1
+        self.ultima = f'{self.passi:02d}-{cosa}.png'
+        foto.save(os.path.join(self.cartella, self.ultima))
+
+    def giudica(self, controllo, riuscito, visto):
+        print(f'{controllo}: ' + ('ok' if riuscito else f'FAIL ({visto})') + f' [{self.ultima}]',
+              flush=True)
+        self.esiti.append(riuscito)
+
+    def dipinto(self, foto):
+        return conta(foto, self.sfondo) >= 0.92
+
+    def senza_programma(self, foto):
+        """None of the program's colours: its blue text, and on a dark theme its white."""
+        return conta(foto, blu) < 0.001 and (self.chiaro or conta(foto, self.sfondo) < 0.02)
+
+
+class ConsoleLinux(Sessione):
+    """The Linux console: Debian's kernel under qemu-system-x86_64, VGA text."""
+    sfondo = staticmethod(grigio)
+    sfondo_rgb = (170, 170, 170)
+    # The console's own cursor blinks: a line two pixels high in one cell.
+    tolleranza = 40
+
+    TASTI = {' ': 'spc', '/': 'slash', '-': 'minus', '.': 'dot', '\n': 'ret'}
+
+    def __init__(self, programma, cartella, kernel, shell_come_init=False):
+        super().__init__(programma, cartella)
+        self.kernel = kernel
+        self.monitor = None
+        self.riga = 'quiet loglevel=0 rdinit=/init' + (' rubrica.shell-as-init' if shell_come_init else '')
+
+    def avvia(self, comando):
+        del comando
+        initrd = os.path.join(self.cartella, 'initrd.cpio')
+        fai_initrd(self.programma, initrd)
+        presa = os.path.join(self.cartella, 'monitor.sock')
+        log = open(os.path.join(self.cartella, 'qemu.log'), 'w')
+        self.processi.append(subprocess.Popen(
+            ['qemu-system-x86_64', '-m', '256', '-kernel', self.kernel, '-initrd', initrd,
+             '-append', self.riga, '-display', 'none', '-vga', 'std',
+             '-nic', 'none', '-no-reboot', '-monitor', f'unix:{presa},server=on,wait=off'],
+            stdout=log, stderr=log, start_new_session=True))
+        fine = time.monotonic() + LIMITE
+        while self.monitor is None and time.monotonic() < fine:
+            if self.processi[-1].poll() is not None:
+                raise Saltato('qemu-system-x86_64 ended at once: ' + ultime_righe(log.name))
+            try:
+                self.monitor = socket.socket(socket.AF_UNIX)
+                self.monitor.connect(presa)
+            except OSError:
+                self.monitor = None
+                time.sleep(0.2)
+        if self.monitor is None:
+            raise Saltato('qemu-system-x86_64 gave no monitor: ' + ultime_righe(log.name))
+        self.comando_monitor('')
+        if self.attendi(lambda f: conta(f, verde) > 0.002, 'boot') is None:
+            raise Saltato(f'the kernel showed no shell in {LIMITE} s')
+
+    def comando_monitor(self, riga):
+        """Sends a line to the monitor and reads to its next prompt: the command has run."""
+        self.monitor.sendall(riga.encode() + b'\n')
+        letto = b''
+        self.monitor.settimeout(LIMITE)
+        while not letto.endswith(b'(qemu) '):
+            pezzo = self.monitor.recv(4096)
+            if not pezzo:
+                break
+            letto += pezzo
+        return letto.decode(errors='replace')
+
+    def scrivi(self, testo):
+        for carattere in testo:
+            if carattere.isupper():
+                nome = 'shift-' + carattere.lower()
+            else:
+                nome = self.TASTI.get(carattere, carattere)
+            self.tasto(nome)
+
+    def tasto(self, nome):
+        nome = {'Return': 'ret', 'BackSpace': 'backspace', 'ctrl+z': 'ctrl-z'}.get(nome, nome)
+        self.comando_monitor(f'sendkey {nome}')
+        time.sleep(0.05)
+
+    def foto(self):
+        percorso = os.path.join(self.cartella, 'ultima.ppm')
+        self.comando_monitor(f'screendump {percorso}')
+        try:
+            with Image.open(percorso) as foto:
+                return foto.convert('RGB')
+        except OSError:
+            return None
+
+    def termina_programma(self):
+        # SysRq+E: SIGTERM to every process but init; the interactive shell
+        # ignores it, the program is what it ends.
+        self.tasto('alt-sysrq-e')
+
+
+INIT = r'''#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+echo 1 > /proc/sys/kernel/sysrq
+export TERM=linux PATH=/bin HOME=/ PS1='$ '
+# A green block says the shell is about to start: booted.
+printf '\033[42m%s\033[0m\n' booted-booted >/dev/tty1
+# Asked for, the shell becomes init itself: the kernel then discards the
+# stop of every job it starts, as where no job-control shell is above a
+# program. Otherwise it is no init: its own session, its parent this script.
+grep -q rubrica.shell-as-init /proc/cmdline &&
+  exec setsid -c sh -i </dev/tty1 >/dev/tty1 2>&1
+setsid -c sh -i </dev/tty1 >/dev/tty1 2>&1
+while :; do sleep 3600; done
+'''
+
+VERDE = """#!/bin/sh
+printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept
+"""
+
+
+def fai_initrd(programma, percorso):
+    """An initramfs of busybox, the program and the init above, in cpio's newc form."""
+    busybox = shutil.which('busybox')
+    if busybox is None or 'statically linked' not in esegui('file', '-L', busybox).stdout:
+        raise Saltato('no static busybox (Debian\'s busybox-static)')
+    if 'statically linked' not in esegui('file', '-L', programma).stdout and \
+            'static-pie linked' not in esegui('file', '-L', programma).stdout:
+        raise Saltato(f'{programma} is not a static program')
+    with tempfile.TemporaryDirectory() as radice:
+        for cartella in ('bin', 'proc', 'sys', 'dev', 'tmp'):
+            os.mkdir(os.path.join(radice, cartella))
+        shutil.copy(busybox, os.path.join(radice, 'bin', 'busybox'))
+        shutil.copy(programma, os.path.join(radice, 'bin', 'rubrica'))
+        for nome, testo in (('init', INIT), ('bin/verde', VERDE)):
+            with open(os.path.join(radice, nome), 'w') as f:
+                f.write(testo)
+            os.chmod(os.path.join(radice, nome), 0o755)
+        elenco = esegui('find', '.', cwd=radice).stdout
+        with open(percorso, 'wb') as uscita:
+            subprocess.run(['cpio', '-o', '-H', 'newc', '--quiet'], cwd=radice, input=elenco.encode(),
+                           stdout=uscita, check=True)
+
+
+def kernel_di_debian(cartella):
+    """Debian's kernel for this machine's release, from its package, unpacked
+    into cartella without installing it: apt-get download and dpkg-deb."""
+    trovati = sorted(glob.glob(os.path.join(cartella, 'boot', 'vmlinuz-*')))
+    if trovati:
+        return trovati[-1]
+    os.makedirs(cartella, exist_ok=True)
+    dipendenze = esegui('apt-cache', 'depends', 'linux-image-amd64').stdout.split()
+    pacchetti = [p for p in dipendenze if p.startswith('linux-image-') and p != 'linux-image-amd64']
+    if not pacchetti:
+        raise Saltato('apt knows no linux-image-amd64 to take Debian\'s kernel from')
+    os.chmod(cartella, os.stat(cartella).st_mode | stat.S_IXOTH | stat.S_IROTH | stat.S_IWOTH)
+    scaricato = esegui('apt-get', 'download', pacchetti[0], cwd=cartella)
+    debs = glob.glob(os.path.join(cartella, pacchetti[0] + '_*.deb'))
+    if not debs:
+        raise Saltato(f'apt-get download {pacchetti[0]} failed: {scaricato.stderr.strip()[-200:]}')
+    tar = subprocess.Popen(['dpkg-deb', '--fsys-tarfile', debs[0]], stdout=subprocess.PIPE)
+    subprocess.run(['tar', '-x', '-C', cartella, '--wildcards', './boot/vmlinuz-*'],
+                   stdin=tar.stdout, check=False)
+    tar.wait()
+    os.unlink(debs[0])
+    trovati = sorted(glob.glob(os.path.join(cartella, 'boot', 'vmlinuz-*')))
+    if not trovati:
+        raise Saltato(f'{pacchetti[0]} held no kernel')
+    return trovati[-1]
+
+
+# --- the scenes ----------------------------------------------------------------
+
+def cursore_della_shell(s, cosa):
+    """The shell's cursor as drawn at its prompt: x is typed and erased, and
+    the cell it went into is the cursor's in the picture before."""
+    prima = s.attendi(lambda f: True, cosa)
+    s.scrivi('x')
+    dopo = s.attendi(lambda f: prima is not None and not s.simili(f, prima), cosa + '-x')
+    s.tasto('BackSpace')
+    s.attendi(lambda f: prima is not None and s.simili(f, prima), cosa + '-back')
+    cella = cella_cambiata(prima, dopo) if prima and dopo else None
+    return colore_medio(cella) if cella else None
+
+
+def cursore_nel_campo(s, cosa):
+    """At the menu: a, then "ro" into the surname, a picture, then "s"; the
+    cell "s" went into held the insertion point. The addition is completed."""
+    s.scrivi('a')
+    s.attendi(lambda f: True, cosa + '-add')
+    s.scrivi('ro')
+    prima = s.attendi(s.dipinto, cosa + '-ro')
+    s.scrivi('s')
+    dopo = s.attendi(lambda f: prima is not None and not s.simili(f, prima), cosa + '-ros')
+    cella = cella_cambiata(prima, dopo) if prima and dopo else None
+    colore = colore_medio(cella) if cella else None
+    visibile = colore is not None and distanza(colore, s.sfondo_rgb) > 150
+    s.giudica(f'cursor ({cosa})', visibile,
+              f'the cell after "ro" averages {colore}, lost in the background' if colore else
+              'typing changed nothing that could be seen')
+    for tasti in ('\n', 'm\n', '1\n'):
+        s.scrivi(tasti[:-1])
+        s.tasto('Return')
+    s.attendi(lambda f: True, cosa + '-added')
+    s.scrivi(' ')
+
+
+def menu_dipinto(s, cosa):
+    foto = s.attendi(lambda f: conta(f, blu) > 0.002, cosa)
+    quota = conta(foto, s.sfondo) if foto else 0
+    s.giudica(f'painted ({cosa})', foto is not None and quota >= 0.92,
+              f'{quota:.0%} of it in the program\'s background' if foto else 'no menu came')
+
+
+def restituito(s, cosa, cursore_prima):
+    foto = s.attendi(s.senza_programma, cosa)
+    if foto is None:
+        with Image.open(os.path.join(s.cartella, s.ultima)) as ultima:
+            quota = conta(ultima.convert('RGB'), s.sfondo)
+        s.giudica(f'given-back ({cosa})', False,
+                  f'{quota:.0%} of it still in the program\'s background, or its blue text left')
+        return
+    cursore = cursore_della_shell(s, cosa + '-cursor')
+    if cursore_prima is None:
+        s.giudica(f'given-back ({cosa})', True, '')
+    else:
+        s.giudica(f'given-back ({cosa})',
+                  cursore is not None and distanza(cursore, cursore_prima) <= 60,
+                  f'the shell\'s cursor is {cursore}, was {cursore_prima}')
+    s.scrivi('verde')
+    s.tasto('Return')
+    foto = s.attendi(lambda f: conta(f, verde) > 0.002, cosa + '-kept')
+    s.giudica(f'kept ({cosa})', foto is not None, 'what the shell wrote after it is not there')
+    pulisci(s)
+
+
+def pulisci(s):
+    """clear typed at the shell, and waited for: a shell may drop keys typed
+    while a command runs (busybox's does); a person would not type them."""
+    s.scrivi('clear')
+    s.tasto('Return')
+    s.attendi(lambda f: conta(f, verde) == 0, 'clear')
+
+
+def con_shell(s, cursore_misurabile=True):
+    s.attendi(lambda f: True, 'shell')
+    pulisci(s)
+    cursore_prima = None
+    if cursore_misurabile:
+        cursore_prima = cursore_della_shell(s, 'shell-cursor')
+        if cursore_prima is None:
+            raise Saltato('the shell\'s cursor could not be found in the pictures')
+
+    s.scrivi('rubrica')
+    s.tasto('Return')
+    menu_dipinto(s, 'menu')
+    cursore_nel_campo(s, 'typing')
+    s.scrivi('e')
+    restituito(s, 'after-e', cursore_prima)
+
+    s.scrivi('rubrica')
+    s.tasto('Return')
+    menu_dipinto(s, 'menu-again')
+    s.tasto('ctrl+z')
+    restituito(s, 'after-ctrl-z', cursore_prima)
+    s.scrivi('fg')
+    s.tasto('Return')
+    menu_dipinto(s, 'fg')
+    cursore_nel_campo(s, 'after-fg')
+
+    s.termina_programma()
+    restituito(s, 'after-sigterm', cursore_prima)
+
+
+def pannello(s):
+    menu_dipinto(s, 'menu')
+    s.tasto('ctrl+z')
+    s.scrivi('x')
+    menu_dipinto(s, 'after-ctrl-z-and-x')
+    cursore_nel_campo(s, 'after-ctrl-z')
+    menu_dipinto(s, 'after-ctrl-z-added')
+
+
+def interno(dentro, programma, cartella):
+    """What the terminal runs: an interactive bash, alone or in tmux or screen,
+    with the program and a command that writes a green block on its PATH;
+    or the program as a pane's own command."""
+    bin_ = os.path.join(cartella, 'bin')
+    os.makedirs(bin_, exist_ok=True)
+    copia = os.path.join(bin_, 'rubrica')
+    if os.path.lexists(copia):
+        os.unlink(copia)
+    shutil.copy(programma, copia)
+    rc = os.path.join(cartella, 'bashrc')
+    with open(rc, 'w') as f:
+        f.write(f"PS1='$ '\nunset PROMPT_COMMAND\nPATH={bin_}:$PATH\n"
+                "verde() { printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept; }\n")
+    shell = ['bash', '--noprofile', '--rcfile', rc, '-i']
+    # No status line: its colours and its clock are not the program's.
+    conf = os.path.join(cartella, 'tmux.conf')
+    with open(conf, 'w') as f:
+        f.write('set -g status off\n')
+    tmux = ['tmux', '-L', 'prova-' + str(os.getpid()), '-f', conf, 'new-session']
+    return {
+        'shell': shell,
+        'tmux': tmux + [' '.join(shell)],
+        'screen': ['screen', '-c', '/dev/null', '-S', 'prova-' + str(os.getpid())] + shell,
+        'pannello': tmux + [os.path.join(bin_, 'rubrica')],
+    }[dentro]
+
+
+def servono(*comandi):
+    for comando in comandi:
+        if shutil.which(comando) is None:
+            raise Saltato(f'{comando} is not installed')
+
+
+def main():
+    if not sys.argv[1]:
+        print('skipped: no static x86_64 program was built')
+        return SALTATO
+    programma, nome, cartella = os.path.realpath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    os.makedirs(cartella, exist_ok=True)
+    for vecchia in glob.glob(os.path.join(cartella, '*.png')):
+        os.unlink(vecchia)
+    s = None
+    try:
+        if nome.startswith('linux-console'):
+            servono('qemu-system-x86_64', 'cpio', 'apt-get', 'dpkg-deb', 'file')
+            kernel = kernel_di_debian(sys.argv[4] if len(sys.argv) > 4 else
+                                      os.path.join(cartella, 'kernel'))
+            senza_stop = nome == 'linux-console-shell-as-init'
+            s = ConsoleLinux(programma, cartella, kernel, shell_come_init=senza_stop)
+            s.avvia(None)
+            if senza_stop:
+                s.scrivi('rubrica')
+                s.tasto('Return')
+                pannello(s)
+            else:
+                # The console's cursor blinks, and its colour is no program's to set.
+                con_shell(s, cursore_misurabile=False)
+        else:
+            comando, serve, dentro = TERMINALI[nome]
+            servono('Xvfb', 'xdotool', 'import', 'xdpyinfo', comando[0], serve)
+            dentro_il_terminale = interno(dentro, programma, cartella)
+            s = Sessione(os.path.join(cartella, 'bin', 'rubrica'), cartella,
+                         chiaro=nome.endswith('light'))
+            s.avvia(comando + dentro_il_terminale)
+            if dentro == 'pannello':
+                pannello(s)
+            else:
+                con_shell(s)
+    except Saltato as motivo:
+        print(f'skipped: {motivo}')
+        return SALTATO
+    finally:
+        if s:
+            s.chiudi()
+        esegui('tmux', '-L', 'prova-' + str(os.getpid()), 'kill-server')
+    print(f'pictures: {cartella}')
+    return 0 if all(s.esiti) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
