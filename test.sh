@@ -204,8 +204,11 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON 
 progress=$(mktemp)
 tail -n +1 -f "$progress" &
 tail_pid=$!
-RUBRICA_PROGRESS=$progress run_tests build/release
+RUBRICA_PROGRESS=$progress run_tests build/release -LE '^terminals$'
 kill "$tail_pid"
 tail_pid=
+# The terminals, judged from pictures, mostly wait for what they are shown:
+# they run side by side, several to a processor.
+run_tests build/release -L '^terminals$' -j$((jobs * 3))
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_TESTS=ON -DRUBRICA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build/asan

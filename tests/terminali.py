@@ -2,7 +2,7 @@
 """The real program in a real terminal, judged from pictures as a person would
 see it.
 
-    terminali.py PROGRAM TERMINAL PICTURES [KERNELS]
+    terminali.py PROGRAM TERMINAL PICTURES [DEBIAN]
 
 TERMINAL names a row of TERMINALI below, or linux-console, or
 linux-console-shell-as-init (the shell is init: no job of it ever stops,
@@ -11,8 +11,8 @@ on a virtual X display (Xvfb): keys go in through xdotool, pictures come out
 through ImageMagick's import. The Linux console is Debian's kernel booted by
 qemu-system-x86_64 from a small initramfs (busybox and PROGRAM, which must
 be static): keys go in through the monitor's sendkey, pictures come out
-through its screendump; the kernel is taken from Debian's package into the
-folder KERNELS, without installing it. Pictures are read with Pillow and
+through its screendump; the kernel and busybox are taken from Debian's
+packages into the folder DEBIAN, without installing them. Pictures are read with Pillow and
 each one judged is kept in PICTURES, named for its step.
 
 Every judgement is printed as "check (step): ok" or "check (step): FAIL
@@ -32,6 +32,7 @@ What is judged, on a dark theme unless the row says otherwise:
 A pane whose own command is the program (no shell above it) is judged on
 what Ctrl+Z leaves: the program goes on, its screen whole, keys acting.
 """
+import fcntl
 import glob
 import select
 import os
@@ -111,8 +112,11 @@ def conta(foto, prova):
     """The share of the picture's pixels for which prova(r, g, b) holds, over
     the picture less a margin of 4 pixels (a terminal's border)."""
     larghezza, altezza = foto.size
-    ritaglio = foto.crop((4, 4, max(5, larghezza - 4), max(5, altezza - 4)))
-    colori = ritaglio.getcolors(ritaglio.size[0] * ritaglio.size[1])
+    return conta_tutto(foto.crop((4, 4, max(5, larghezza - 4), max(5, altezza - 4))), prova)
+
+
+def conta_tutto(foto, prova):
+    colori = foto.getcolors(foto.size[0] * foto.size[1])
     totale = sum(n for n, _ in colori)
     return sum(n for n, c in colori if prova(*c)) / totale
 
@@ -308,16 +312,17 @@ class ConsoleLinux(Sessione):
 
     TASTI = {' ': 'spc', '/': 'slash', '-': 'minus', '.': 'dot', '\n': 'ret'}
 
-    def __init__(self, programma, cartella, kernel, shell_come_init=False):
+    def __init__(self, programma, cartella, da_debian_qui, shell_come_init=False):
         super().__init__(programma, cartella)
-        self.kernel = kernel
+        self.kernel = kernel_di_debian(da_debian_qui)
+        self.busybox = da_debian('busybox-static', 'bin/busybox', da_debian_qui)
         self.monitor = None
         self.riga = 'quiet loglevel=0 rdinit=/init' + (' rubrica.shell-as-init' if shell_come_init else '')
 
     def avvia(self, comando):
         del comando
         initrd = os.path.join(self.cartella, 'initrd.cpio')
-        fai_initrd(self.programma, initrd)
+        fai_initrd(self.programma, self.busybox, initrd)
         presa = os.path.join(self.cartella, 'monitor.sock')
         log = open(os.path.join(self.cartella, 'qemu.log'), 'w')
         self.processi.append(subprocess.Popen(
@@ -404,11 +409,8 @@ printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept
 """
 
 
-def fai_initrd(programma, percorso):
+def fai_initrd(programma, busybox, percorso):
     """An initramfs of busybox, the program and the init above, in cpio's newc form."""
-    busybox = shutil.which('busybox')
-    if busybox is None or 'statically linked' not in esegui('file', '-L', busybox).stdout:
-        raise Saltato('no static busybox (Debian\'s busybox-static)')
     if 'statically linked' not in esegui('file', '-L', programma).stdout and \
             'static-pie linked' not in esegui('file', '-L', programma).stdout:
         raise Saltato(f'{programma} is not a static program')
@@ -427,31 +429,44 @@ def fai_initrd(programma, percorso):
                            stdout=uscita, check=True)
 
 
-def kernel_di_debian(cartella):
-    """Debian's kernel for this machine's release, from its package, unpacked
-    into cartella without installing it: apt-get download and dpkg-deb."""
-    trovati = sorted(glob.glob(os.path.join(cartella, 'boot', 'vmlinuz-*')))
+def da_debian(pacchetto, schema, cartella):
+    """A file of a Debian package, unpacked into cartella without installing
+    the package: apt-get download, then dpkg-deb. Taken once, then kept;
+    one test at a time takes it."""
+    os.makedirs(cartella, exist_ok=True)
+    with open(os.path.join(cartella, '.lock'), 'w') as chiave:
+        fcntl.flock(chiave, fcntl.LOCK_EX)
+        return da_debian_solo(pacchetto, schema, cartella)
+
+
+def da_debian_solo(pacchetto, schema, cartella):
+    trovati = sorted(glob.glob(os.path.join(cartella, schema)))
     if trovati:
         return trovati[-1]
-    os.makedirs(cartella, exist_ok=True)
+    # apt's download user must be able to write there.
+    os.chmod(cartella, os.stat(cartella).st_mode | stat.S_IROTH | stat.S_IWOTH | stat.S_IXOTH)
+    scaricato = esegui('apt-get', 'download', pacchetto, cwd=cartella)
+    debs = glob.glob(os.path.join(cartella, pacchetto + '_*.deb'))
+    if not debs:
+        raise Saltato(f'apt-get download {pacchetto} failed: {scaricato.stderr.strip()[-200:]}')
+    tar = subprocess.Popen(['dpkg-deb', '--fsys-tarfile', debs[0]], stdout=subprocess.PIPE)
+    subprocess.run(['tar', '-x', '-C', cartella, '--wildcards', './' + schema], stdin=tar.stdout,
+                   check=False)
+    tar.wait()
+    os.unlink(debs[0])
+    trovati = sorted(glob.glob(os.path.join(cartella, schema)))
+    if not trovati:
+        raise Saltato(f'{pacchetto} held no {schema}')
+    return trovati[-1]
+
+
+def kernel_di_debian(cartella):
+    """The kernel of this machine's Debian release, as its linux-image-amd64 names it."""
     dipendenze = esegui('apt-cache', 'depends', 'linux-image-amd64').stdout.split()
     pacchetti = [p for p in dipendenze if p.startswith('linux-image-') and p != 'linux-image-amd64']
     if not pacchetti:
         raise Saltato('apt knows no linux-image-amd64 to take Debian\'s kernel from')
-    os.chmod(cartella, os.stat(cartella).st_mode | stat.S_IXOTH | stat.S_IROTH | stat.S_IWOTH)
-    scaricato = esegui('apt-get', 'download', pacchetti[0], cwd=cartella)
-    debs = glob.glob(os.path.join(cartella, pacchetti[0] + '_*.deb'))
-    if not debs:
-        raise Saltato(f'apt-get download {pacchetti[0]} failed: {scaricato.stderr.strip()[-200:]}')
-    tar = subprocess.Popen(['dpkg-deb', '--fsys-tarfile', debs[0]], stdout=subprocess.PIPE)
-    subprocess.run(['tar', '-x', '-C', cartella, '--wildcards', './boot/vmlinuz-*'],
-                   stdin=tar.stdout, check=False)
-    tar.wait()
-    os.unlink(debs[0])
-    trovati = sorted(glob.glob(os.path.join(cartella, 'boot', 'vmlinuz-*')))
-    if not trovati:
-        raise Saltato(f'{pacchetti[0]} held no kernel')
-    return trovati[-1]
+    return da_debian(pacchetti[0], 'boot/vmlinuz-*', cartella)
 
 
 # --- the scenes ----------------------------------------------------------------
@@ -475,14 +490,26 @@ def cursore_nel_campo(s, cosa):
     s.attendi(lambda f: True, cosa + '-add')
     s.scrivi('ro')
     prima = s.attendi(s.dipinto, cosa + '-ro')
+    if prima is not None and s.tolleranza:
+        # A cursor that blinks is seen in either phase: each pixel as
+        # darkest in a second of pictures (the console's cursor is the
+        # text's blue on the grey).
+        for _ in range(8):
+            time.sleep(PASSO)
+            foto = s.foto()
+            if foto is not None:
+                prima = ImageChops.darker(prima, foto)
+        s.tieni(prima, cosa + '-ro-blinking')
     s.scrivi('s')
     dopo = s.attendi(lambda f: prima is not None and not s.simili(f, prima), cosa + '-ros')
     cella = cella_cambiata(prima, dopo) if prima and dopo else None
-    colore = colore_medio(cella) if cella else None
-    visibile = colore is not None and distanza(colore, s.sfondo_rgb) > 150
-    s.giudica(f'cursor ({cosa})', visibile,
-              f'the cell after "ro" averages {colore}, lost in the background' if colore else
-              'typing changed nothing that could be seen')
+    # Before "s" is typed its cell holds nothing but the cursor: seen where
+    # a good part of it stands out from the background (an underline is an
+    # eighth of a cell, a block all of it).
+    quota = conta_tutto(cella, lambda *c: distanza(c, s.sfondo_rgb) > 150) if cella else None
+    s.giudica(f'cursor ({cosa})', quota is not None and quota >= 0.1,
+              f'{quota:.0%} of the cell after "ro" stands out from the background'
+              if quota is not None else 'typing changed nothing that could be seen')
     for tasti in ('\n', 'm\n', '1\n'):
         s.scrivi(tasti[:-1])
         s.tasto('Return')
@@ -612,10 +639,9 @@ def main():
     try:
         if nome.startswith('linux-console'):
             servono('qemu-system-x86_64', 'cpio', 'apt-get', 'dpkg-deb', 'file')
-            kernel = kernel_di_debian(sys.argv[4] if len(sys.argv) > 4 else
-                                      os.path.join(cartella, 'kernel'))
+            da_debian_qui = sys.argv[4] if len(sys.argv) > 4 else os.path.join(cartella, 'debian')
             senza_stop = nome == 'linux-console-shell-as-init'
-            s = ConsoleLinux(programma, cartella, kernel, shell_come_init=senza_stop)
+            s = ConsoleLinux(programma, cartella, da_debian_qui, shell_come_init=senza_stop)
             s.avvia(None)
             if senza_stop:
                 s.scrivi('rubrica')

@@ -97,6 +97,27 @@ needs_test_list() {
   [ -d /usr/src/glibc/debian ] || echo glibc-source
   have reuse || echo reuse
   /usr/bin/python3 -c 'import jsonschema' 2>/dev/null || echo python3-jsonschema
+  # What a person sees: real terminals on a virtual X display, keys typed
+  # into them and pictures taken of them, read with Pillow; the Linux
+  # console under qemu-system-x86_64 (its kernel and busybox are taken from
+  # Debian's packages into the build folder, not installed). Kitty and
+  # alacritty draw with OpenGL: Mesa's software renderer serves them.
+  have Xvfb || echo xvfb
+  have xdotool || echo xdotool
+  have import || echo imagemagick
+  have xdpyinfo || echo x11-utils
+  /usr/bin/python3 -c 'import PIL' 2>/dev/null || echo python3-pil
+  [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || echo fonts-dejavu-core
+  ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1 || echo libgl1-mesa-dri
+  have xterm || echo xterm
+  have urxvt || echo rxvt-unicode
+  have st || echo stterm
+  have mlterm || echo mlterm
+  have xfce4-terminal || echo xfce4-terminal
+  have alacritty || echo alacritty
+  have kitty || echo kitty
+  have screen || echo screen
+  have qemu-system-x86_64 || echo qemu-system-x86
   # The RPMs: rpmbuild, its judge, and what unpacks them.
   have rpmbuild || echo rpm
   have rpmlint || echo rpmlint
