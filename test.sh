@@ -8,7 +8,9 @@
 #                      fuzzer for a minute (FUZZ_SECONDS), a Release build
 #                      whose suite also runs the Windows builds under Wine,
 #                      checks every package and makes every release file twice,
-#                      and an AddressSanitizer + UndefinedBehaviorSanitizer build
+#                      then runs the program in real terminals and on the Linux
+#                      console, judged from pictures; and an AddressSanitizer +
+#                      UndefinedBehaviorSanitizer build
 #   ./test.sh --quick  the contributor's loop: the native program's unit,
 #                      end-to-end and terminal tests, in about a minute once built
 #

@@ -216,6 +216,7 @@ void sospendi(int)
     // kernel discards the stop and this returns at once. Either way the
     // terminal is ours again now: taken back and redrawn as after a resume.
     (void)raise(SIGTSTP);
+    // cppcheck-suppress unreachableCode ; raise returns: after the resume, or at once
     installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
     ripresa = 1;
     svegliati();

@@ -21,6 +21,7 @@ namespace {
 // Each row from its first column, so that no wrap decides where a row starts;
 // the last cell of the last row leaves the cursor waiting to wrap, never
 // scrolls, and the cursor goes home at once.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
 std::string pittura(int righe, int colonne)
 {
     std::string pittura;
@@ -32,6 +33,7 @@ std::string pittura(int righe, int colonne)
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
 std::string conSchermoDipinto(const std::string& uscita, int righe, int colonne)
 {
     if (righe <= 0 || colonne <= 0)
