@@ -215,6 +215,11 @@ TEST(TerminaleNomi, onlyGnuScreensNamesGetTheirScreenPaintedAndNoneGetsAnOsc)
 // very next key is a command.
 TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
 {
+    if (sottoEmulatore()) {
+        esceERestituisce(t, prima);
+        GTEST_SKIP() << "qemu-user stops an emulated program with SIGSTOP where its own stop would "
+                        "come, and the kernel never discards that one: no stop is discarded here";
+    }
     for (int volta = 1; volta <= 2; ++volta) {
         SCOPED_TRACE("Ctrl+Z " + std::to_string(volta));
         size_t primaDellaSosta = t.visto.size();
