@@ -210,7 +210,9 @@ RUBRICA_PROGRESS=$progress run_tests build/release -LE '^terminals$'
 kill "$tail_pid"
 tail_pid=
 # The terminals, judged from pictures, mostly wait for what they are shown:
-# they run side by side, several to a processor.
-run_tests build/release -L '^terminals$' -j$((jobs * 3))
+# they run side by side, several to a processor. (A build may have none.)
+if (cd build/release && ctest -N -L '^terminals$' | grep -q '^Total Tests: [1-9]'); then
+  run_tests build/release -L '^terminals$' -j$((jobs * 3))
+fi
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUBRICA_TESTS=ON -DRUBRICA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build/asan
