@@ -101,13 +101,22 @@ ctest_lines() {
 # failing when none is found. RUBRICA_TESTS is said outright when configuring:
 # run.sh configures build/release without the tests, and a cache keeps what
 # it was given.
+# Each run's log is kept under a name of its own, which its skips name: a
+# later run in the same build writes LastTest.log anew.
+runs=0
 run_tests() {
-  local dir=$1 status
+  local dir=$1 status first=${#skipped[@]} i
   shift
   set +e
   (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "$@") | ctest_lines "$dir"
   status=${PIPESTATUS[0]}
   set -e
+  runs=$((runs + 1))
+  if cp "$dir/Testing/Temporary/LastTest.log" "$dir/Testing/Temporary/LastTest-$runs.log" 2>/dev/null; then
+    for ((i = first; i < ${#skipped[@]}; i++)); do
+      skipped[i]=${skipped[i]//LastTest.log/LastTest-$runs.log}
+    done
+  fi
   return "$status"
 }
 

@@ -122,13 +122,19 @@ option(RUBRICA_WERROR "" OFF)
 enable_testing()
 foreach(name recordWithTheSurnameOfTheFirst recordWithTheSurnameOfTheLast)
   add_test(NAME Casi/CancellaTest.deletesTheOneConfirmed/theOnly${name} COMMAND true)
+  set_tests_properties(Casi/CancellaTest.deletesTheOneConfirmed/theOnly${name} PROPERTIES LABELS unit)
 endforeach()
 add_test(NAME cannot_judge COMMAND sh -c "echo this machine is too slow; exit 77")
-set_tests_properties(cannot_judge PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(cannot_judge PROPERTIES SKIP_RETURN_CODE 77 LABELS unit)
 if(CMAKE_BINARY_DIR MATCHES "/build/release$" AND DEFINED ENV{STUB_FAILS})
   add_test(NAME fails COMMAND false)
+  set_tests_properties(fails PROPERTIES LABELS unit)
 endif()
-set_property(DIRECTORY PROPERTY LABELS unit)
+# The Release build runs its terminals apart, after the rest.
+if(CMAKE_BINARY_DIR MATCHES "/build/release$")
+  add_test(NAME looks COMMAND true)
+  set_tests_properties(looks PROPERTIES LABELS terminals)
+endif()
 if(RUBRICA_FUZZ)
   file(WRITE ${CMAKE_BINARY_DIR}/menu_fuzz "#!/bin/sh\necho 'Done 1 runs in 0 second(s)'\n")
   file(CHMOD ${CMAKE_BINARY_DIR}/menu_fuzz PERMISSIONS OWNER_READ OWNER_EXECUTE)
@@ -151,9 +157,17 @@ verdicts_test() {
   rm -rf "$work/src/build"
   "$work/src/test.sh" >"$out" 2>&1 || fail "test.sh failed a run with no failure: $(tail -3 "$out")"
   # (Parts of the run that this machine lacks the tools for are named too.)
-  grep -q '^rubrica: 4 tests passed, none failed; skipped: .*cannot_judge in build/release, which could not judge .*; cannot_judge in build/asan, .*; took ' "$out" ||
+  grep -q '^rubrica: 5 tests passed, none failed; skipped: .*cannot_judge in build/release, which could not judge .*; cannot_judge in build/asan, .*; took ' "$out" ||
     fail "a run with skipped tests ends: $(tail -1 "$out")"
   echo "ok - a test that could not judge is counted skipped, not passed"
+  # Each log the last line names still holds the reason, though the Release
+  # build's terminals ran after its skip.
+  local reason
+  for reason in $(tail -1 "$out" | grep -o 'its reason: [^)]*' | sed 's/^its reason: //'); do
+    grep -q 'this machine is too slow' "$work/src/$reason" ||
+      fail "the last line sends for a skip's reason to $reason, which does not hold it"
+  done
+  echo "ok - each skip's reason is in the log the last line names"
 
   # At 80 columns, on a terminal.
   script -qec "stty cols 80; $work/src/test.sh --quick" /dev/null >"$out" 2>&1 || fail "test.sh --quick failed on a terminal: $(tail -3 "$out")"
