@@ -7,7 +7,10 @@ set(LINUX_TRIPLET arm-linux-gnueabi)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(LINUX_NAME arm)
 set(LINUX_DEBIAN_ARCH armel)
+set(LINUX_MULTIARCH arm-linux-gnueabi)
 set(LINUX_QEMU qemu-arm)
 # The Pi Zero's CPU first, then the oldest it names.
 set(LINUX_CPUS arm1176 arm926)
+# A static program carries Debian 12's own C library for the architecture.
+set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

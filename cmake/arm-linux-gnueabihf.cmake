@@ -7,7 +7,10 @@ set(LINUX_TRIPLET arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(LINUX_NAME armhf)
 set(LINUX_DEBIAN_ARCH armhf)
+set(LINUX_MULTIARCH arm-linux-gnueabihf)
 set(LINUX_QEMU qemu-arm)
 # The first ARMv7-A core, without NEON, which Debian's armhf does not ask for.
 set(LINUX_CPUS cortex-a8,neon=off)
+# A static program carries Debian 12's own C library for the architecture.
+set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Writes the notice of the code of others that a program carries, from what
 # the linker really used: the archive members and start files its map names
-# (ld -Map), each traced to the Debian package that holds it (dpkg -S), with
-# that package's version, source and own copyright file. Nothing here lists
-# a library by hand: a library the linker takes that no package holds, or
-# whose source package has no licence below, stops the build.
+# (ld -Map), each traced to the Debian package that holds it, with that
+# package's version, source and own copyright file. The package is the one
+# dpkg installed the file from (dpkg -S), or, in a root that tools/sysroot.sh
+# unpacked Debian's packages into, the one that root records. Nothing here
+# lists a library by hand: a library the linker takes that no package holds,
+# or whose source package has no licence below, stops the build.
 #
 #   notices.sh MAP NOTICE COMPONENTS VERSION TARGET PROGRAM RELINK
 #
@@ -12,7 +14,14 @@
 # NOTICE      the notice to write, for people
 # COMPONENTS  the same, for the release's bill of materials: one line per
 #             package, tab-separated: package, version, architecture,
-#             source, source version, SPDX licence, name, files linked
+#             source, source version, SPDX licence, name, files linked,
+#             Debian release (debian-12)
+#             Beside it, the same name with .libc for its extension: for the
+#             GNU C Library the program holds code of, its version and the
+#             folder that holds its exact Debian source (empty where none is
+#             at hand), tab-separated. The release carries that source
+#             (release.sh packs it, and fails where there is none), as the
+#             notice says.
 # VERSION     rubrica's version
 # TARGET      what the program is built for, e.g. linux-x86_64
 # PROGRAM     the program's file name beside the notice (rubrica, rubrica.exe)
@@ -36,15 +45,61 @@ linked_files() {
   } | awk '!seen[$0]++'
 }
 
-# The package that holds a file: dpkg knows it by the path it installed,
-# which is the file's real path (or, on a merged /usr, the same without /usr).
+# The root tools/sysroot.sh unpacked a file into: the nearest folder above
+# it that records its packages. Nothing for a file of this machine's own.
+root_of() {
+  local dir
+  dir=$(dirname "$1")
+  while [ "$dir" != / ]; do
+    [ -f "$dir/.debian/packages" ] && echo "$dir" && return
+    dir=$(dirname "$dir")
+  done
+  return 0
+}
+
+# The package that holds a file, as ROOT|PACKAGE, ROOT empty for this
+# machine's own. dpkg knows it by the path it installed, which is the file's
+# real path (or, on a merged /usr, the same without /usr); a root by the
+# path in the package.
 package_of() {
-  local real owner
+  local real root owner
   real=$(realpath "$1")
+  root=$(root_of "$real")
+  if [ -n "$root" ]; then
+    owner=$(grep -lxF "${real#"$root"/}" "$root"/.debian/*.list | head -1) ||
+      die "the linker used $1, which no package of $root holds"
+    echo "$root|$(basename "$owner" .list)"
+    return
+  fi
   owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null) ||
     die "the linker used $1, which no Debian package holds"
   owner=${owner%%: *}
-  echo "${owner%%,*}"
+  echo "|${owner%%,*}"
+}
+
+# This machine's Debian release, as the bill of materials names it.
+here=debian-$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+
+# A package's version, architecture, source, source version and Debian
+# release, tab-separated: from dpkg, or from its root's record.
+package_fields() {
+  local root=${1%%|*} package=${1#*|}
+  if [ -n "$root" ]; then
+    awk -F'\t' -v p="$package" '$1 == p { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6; exit }' \
+      "$root/.debian/packages"
+  else
+    dpkg-query -W -f "\${Version}\t\${Architecture}\t\${source:Package}\t\${source:Version}\t$here\n" \
+      "$package"
+  fi
+}
+
+# Where the exact source of glibc VERSION is, as Debian's glibc-source holds
+# it (upstream's tarball and debian/): in the root the library came from, or
+# in this machine's /usr/src/glibc; known by its own changelog, whatever any
+# package database says.
+glibc_source_of() {
+  local dir=$1/usr/src/glibc
+  [ "$(sed -n '1s/^glibc (\([^)]*\)).*/\1/p' "$dir/debian/changelog" 2>/dev/null)" != "$2" ] || echo "$dir"
 }
 
 # A source package's name for people, its licence as an SPDX expression
@@ -72,6 +127,7 @@ built_from() {
 
 declare -A files_of
 packages=()
+libc=${components%.*}.libc
 while IFS= read -r file; do
   package=$(package_of "$file")
   [ -n "${files_of[$package]+set}" ] || packages+=("$package")
@@ -80,11 +136,14 @@ done < <(linked_files)
 [ ${#packages[@]} -gt 0 ] || die "$map names no file of others: is it the linker's map?"
 
 : >"$components.new"
-glibc_linked=
-sources=
-for package in "${packages[@]}"; do
-  IFS=$'\t' read -r package_version arch source source_version < <(dpkg-query -W \
-    -f '${Version}\t${Architecture}\t${source:Package}\t${source:Version}\n' "$package")
+: >"$libc.new"
+glibc_inside=
+glibc_files=
+glibc_versions=
+for key in "${packages[@]}"; do
+  root=${key%%|*} package=${key#*|}
+  IFS=$'\t' read -r package_version arch source source_version distro < <(package_fields "$key")
+  [ -n "$package_version" ] || die "no version is known of $package"
   IFS=$'\t' read -r name spdx _ < <(licence_of "$source")
   # A cross build of glibc is glibc's code, at the version it was built from.
   if [[ $source == cross-toolchain-base* ]]; then
@@ -92,38 +151,33 @@ for package in "${packages[@]}"; do
     source_version=$(built_from "$package" glibc)
     [ -n "$source_version" ] || die "$package names no glibc it was built from"
   fi
-  [[ ${files_of[$package]} != *libc.a* ]] || glibc_linked+="${glibc_linked:+ }$source_version"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "${package%%:*}" "$package_version" "$arch" "$source" \
-    "$source_version" "$spdx" "$name" "${files_of[$package]}" >>"$components.new"
+  if [ "$source" = glibc ]; then
+    [[ ${files_of[$key]} != *libc.a* ]] || glibc_inside=yes
+    glibc_files+="${glibc_files:+, }${files_of[$key]}"
+    glibc_versions+="${glibc_versions:+ }$source_version"
+    printf '%s\t%s\n' "$source_version" "$(glibc_source_of "$root" "$source_version")" >>"$libc.new"
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "${package%%:*}" "$package_version" "$arch" "$source" \
+    "$source_version" "$spdx" "$name" "${files_of[$key]}" "$distro" >>"$components.new"
 done
 
-# Where the corresponding source of the C library is: in the release, when
-# it is the version Debian's glibc-source package holds here (release.sh
-# packs that); else in Debian's archive of every source it ever published.
+# Where the corresponding source of each version of the C library is: in
+# the same release, which carries the source of every version its programs
+# hold code of.
 glibc_source_where() {
-  local v shipped
-  shipped=$(dpkg-query -W -f '${Version}' glibc-source 2>/dev/null || true)
+  local v
   for v in "$@"; do
     echo
-    if [ "$v" = "$shipped" ]; then
-      cat <<EOF
+    cat <<EOF
 The library's corresponding source, the exact Debian source of glibc $v
 it was built from (upstream's tarball, and Debian's changes in debian/),
 is in the same release: glibc-$v-source.tar.gz.
 EOF
-    else
-      cat <<EOF
-The library's corresponding source is Debian's source package glibc $v
-(glibc_$v.dsc and the files it names), which Debian keeps at
-https://snapshot.debian.org/package/glibc/$v/ ; this release does not
-carry it.
-EOF
-    fi
   done
 }
 
 write_notice() {
-  local n=0 package package_version arch source source_version spdx name files texts=() text copyright
+  local n=0 package package_version arch source source_version spdx name files distro texts=() text copyright key
   echo "$title: the code of others in $program"
   echo "$title: the code of others in $program" | tr -c '\n' '='
   cat <<EOF
@@ -136,15 +190,30 @@ source it was built from, and its licence as an SPDX expression. Each
 package's own copyright file, and the full text of each licence it refers
 to, follow at the end.
 EOF
-  while IFS=$'\t' read -r package package_version arch source source_version spdx name files; do
+  while IFS=$'\t' read -r package package_version arch source source_version spdx name files distro; do
     n=$((n + 1))
     echo
     echo "$n. $name"
     echo "   Licence (SPDX): $spdx"
-    echo "   Debian package: $package $package_version ($arch), from the source $source $source_version"
+    echo "   Debian package: $package $package_version ($arch, $distro), from the source $source $source_version"
     echo "   Linked from: $files"
   done <"$components.new"
-  if [ -n "$glibc_linked" ]; then
+  if [ -n "$glibc_versions" ] && [ -z "$glibc_inside" ]; then
+    cat <<EOF
+
+The GNU C Library
+-----------------
+
+The GNU C Library itself is not in $program: it is the system's, loaded
+when the program starts. $program holds only the small parts of it that
+every program linked with it holds ($glibc_files).
+Their sources give, besides the GNU Lesser General Public License (its
+full text follows below), unlimited permission to link them with other
+programs and to distribute those programs.
+EOF
+    glibc_source_where $glibc_versions
+  fi
+  if [ -n "$glibc_inside" ]; then
     cat <<EOF
 
 The GNU C Library, and your rights under its licence
@@ -165,7 +234,7 @@ the program again:
     cmake -S . -B build/static $relink
     cmake --build build/static --target rubrica
 EOF
-    glibc_source_where $glibc_linked
+    glibc_source_where $glibc_versions
   fi
   echo
   echo "Copyright files and licence texts"
@@ -173,11 +242,13 @@ EOF
   # Each copyright file once, with every package that carries it.
   declare -A carried_by
   local order=()
-  while IFS=$'\t' read -r package _; do
-    copyright=$(realpath "/usr/share/doc/$package/copyright")
+  for key in "${packages[@]}"; do
+    package=${key#*|}
+    package=${package%%:*}
+    copyright=$(realpath "${key%%|*}/usr/share/doc/$package/copyright")
     [ -n "${carried_by[$copyright]+set}" ] || order+=("$copyright")
     carried_by[$copyright]+="${carried_by[$copyright]:+, }$package"
-  done <"$components.new"
+  done
   for copyright in "${order[@]}"; do
     echo
     echo "=== The copyright file of the Debian package(s) ${carried_by[$copyright]} ==="
@@ -185,7 +256,7 @@ EOF
     cat "$copyright"
   done
   # Each common licence text once, however many packages refer to it.
-  while IFS=$'\t' read -r _ _ _ source _ _ _ _; do
+  while IFS=$'\t' read -r _ _ _ source _ _ _ _ _; do
     IFS=$'\t' read -r _ _ text < <(licence_of "$source")
     [ -z "$text" ] || texts+=("$text")
   done <"$components.new"
@@ -200,3 +271,4 @@ EOF
 write_notice >"$notice.new"
 mv "$notice.new" "$notice"
 mv "$components.new" "$components"
+mv "$libc.new" "$libc"
