@@ -15,12 +15,15 @@
 #   rubrica-1.0.0-linux-aarch64.tar.gz  any Linux on 64-bit ARM (ARMv8 and later)
 #   rubrica-1.0.0-linux-arm.tar.gz      any Linux on 32-bit ARM (ARMv5TE and later: every
 #                                       Raspberry Pi with a 32-bit system, Pi Zero and Pi 1 too)
-#   rubrica-1.0.0-linux-riscv64.tar.gz  any Linux on 64-bit RISC-V (RV64GC)
+#   rubrica-1.0.0-linux-riscv64.tar.gz  any Linux on 64-bit RISC-V (RV64GC) with glibc 2.36
+#                                       or later
 #   rubrica-1.0.0-win64.msi, .zip       Windows, 64-bit (x64)
 #   rubrica-1.0.0-win32.msi, .zip       Windows, 32-bit (x86), or 64-bit
-#   glibc-VERSION-source.tar.gz         the source of the GNU C Library that the x86_64
-#                                       static program carries, as Debian built it
-#                                       (Debian's glibc-source: upstream's tarball, debian/)
+#   glibc-VERSION-source.tar.gz         the source of the GNU C Library, for each version
+#                                       whose code a program holds (all of it in a static
+#                                       program, the start files in the others), as Debian
+#                                       built it (Debian's glibc-source: upstream's tarball,
+#                                       debian/)
 #   rubrica-1.0.0.cdx.json              the bill of materials: each file above, its
 #                                       SHA-256, and the components inside it (CycloneDX 1.5)
 #
@@ -76,6 +79,9 @@ if [ -z "$work" ]; then
 fi
 jobs=${RELEASE_JOBS:-$(nproc)}
 umask 022
+# The roots each build for another architecture takes Debian's C library
+# from (see cmake/linux-cross.cmake), made once for the whole release.
+export RUBRICA_SYSROOTS=${RUBRICA_SYSROOTS:-$work/sysroots}
 
 rm -rf dist "$work/$name" "$work/build"
 mkdir -p dist "$work/build"
@@ -127,21 +133,26 @@ done
 cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
    "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
 
-# The source of the C library the native static program carries: Debian's
-# glibc-source holds it at the very version libc6-dev links, as Debian
-# builds it (upstream's tarball and Debian's debian/, with its changes).
-glibc=$(dpkg-query -W -f '${Version}' glibc-source)
-linked=$(dpkg-query -W -f '${source:Version}' libc6-dev)
-[ "$glibc" = "$linked" ] || {
-  echo "release.sh: glibc-source $glibc is not the C library the programs link ($linked)" >&2
-  exit 1
-}
-echo "== making glibc-$glibc-source.tar.gz"
+# The source of the C library, for each version whose code any program
+# holds (its start files at least): what the linker took, as each build's
+# notice found it (tools/notices.sh), with the folder of its exact Debian
+# source (upstream's tarball and Debian's debian/, as glibc-source holds it),
+# known by that source's own changelog.
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
-  --transform "s|^glibc|glibc-$glibc|" -C /usr/src -cf - glibc | gzip -9n >"dist/glibc-$glibc-source.tar.gz"
-
-printf '%s\tglibc-source\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc" >>"$manifest"
+declare -A glibc_packed
+while IFS=$'\t' read -r glibc from distro; do
+  [ -z "${glibc_packed[$glibc]+set}" ] || continue
+  [ -n "$from" ] || {
+    echo "release.sh: a program holds code of glibc $glibc, whose source is not at hand" >&2
+    exit 1
+  }
+  glibc_packed[$glibc]=yes
+  echo "== making glibc-$glibc-source.tar.gz"
+  tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+    --transform "s|^glibc|glibc-$glibc|" -C "$(dirname "$from")" -cf - glibc |
+    gzip -9n >"dist/glibc-$glibc-source.tar.gz"
+  printf '%s\tglibc-source\t%s\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc" "$distro" >>"$manifest"
+done < <(cat "$work"/build/*/rubrica.libc)
 
 # The bill of materials: each file and what it carries.
 echo "== making $name.cdx.json"

@@ -81,16 +81,18 @@ if(LINUX_LIBC_SUITE)
     string(REGEX REPLACE ".*#include <...> search starts here:\n(.*)\nEnd of search list.*" "\\1"
            linux_search "${linux_search}")
     string(REPLACE "\n" ";" linux_search "${linux_search}")
-    set(linux_includes "-nostdinc")
+    set(LINUX_LIBC_COMPILE_OPTIONS -nostdinc)
     foreach(dir IN LISTS linux_search)
       string(STRIP "${dir}" dir)
       get_filename_component(real "${dir}" REALPATH)
       if(NOT real STREQUAL "/usr/${LINUX_TRIPLET}/include")
-        string(APPEND linux_includes " -isystem ${dir}")
+        list(APPEND LINUX_LIBC_COMPILE_OPTIONS "SHELL:-isystem ${dir}")
       endif()
     endforeach()
-    set(CMAKE_CXX_FLAGS_INIT "${linux_includes}")
   endif()
   # Start files and libraries from the root before the cross toolchain's.
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${RUBRICA_SYSROOT}/usr/lib/${LINUX_MULTIARCH}/")
+  set(LINUX_LIBC_LINK_OPTIONS -B${RUBRICA_SYSROOT}/usr/lib/${LINUX_MULTIARCH}/)
+  # Both are given to the build's targets (CMakeLists.txt), not kept in the
+  # cache: the root's place may change from one configuring to the next, and
+  # flags given on the command line add to them.
 endif()

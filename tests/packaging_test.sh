@@ -5,8 +5,10 @@
 # A program for another architecture runs through RUBRICA_EMULATORE.
 #   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
 #   packaging_test.sh rpm BUILD_DIR ARCH       the RPM: fields, contents, rpmlint
-#   packaging_test.sh tgz STATIC_BUILD_DIR     the static tarball: contents, a program that
-#                                              needs no library, run in an empty root
+#   packaging_test.sh tgz STATIC_BUILD_DIR     the tarball for any Linux: contents, a program
+#                                              that needs no library, run in an empty root (or,
+#                                              where it takes the C library from the system,
+#                                              in a root holding that library alone)
 set -euo pipefail
 mode=$1
 shift
@@ -87,6 +89,63 @@ EOF_TABLE
   echo "ok - requires GLIBC_$libc and GLIBCXX_$symbol, no more than README says (glibc $glibc, GCC $gcc)"
 }
 
+# The licence of each library a program may hold, by the Debian source
+# package it comes from: this check's own table, held apart from the one the
+# notices are written from (tools/notices.sh).
+licence_of_source() {
+  case $1 in
+    glibc) echo LGPL-2.1-or-later ;;
+    gcc-12 | gcc-12-cross | gcc-12-cross-ports | gcc-mingw-w64) echo 'GPL-3.0-or-later WITH GCC-exception-3.1' ;;
+    mingw-w64) echo 'ZPL-2.1 AND LicenseRef-mingw-w64-runtime' ;;
+  esac
+}
+
+# Each library in a notice has the licence its authors give it.
+notice_licences_hold() {
+  local notice=$1 spdx source expected n=0
+  while IFS=$'\t' read -r spdx source; do
+    expected=$(licence_of_source "$source")
+    [ -n "$expected" ] || fail "the notice names the source $source, whose licence this check does not know"
+    [ "$spdx" = "$expected" ] || fail "the notice gives $source the licence $spdx; it is $expected"
+    n=$((n + 1))
+  done < <(tr -d '\r' <"$notice" | awk '
+    /^   Licence \(SPDX\): / { sub(/^   Licence \(SPDX\): /, ""); spdx = $0 }
+    /^   Debian package: / { match($0, /from the source [^ ]+/); print spdx "\t" substr($0, RSTART + 16, RLENGTH - 16) }')
+  ((n > 0)) || fail "the notice names no library with its licence"
+  echo "ok - the notice gives each of its $n libraries the licence of its source"
+}
+
+# The C library in a program: the notice names, for each version of glibc
+# the program holds code of, the source in the release (never that the
+# release lacks it); the build has that very source at hand for the
+# release to pack, by the source's own changelog. A program linked in a root
+# of Debian's own packages (tools/sysroot.sh) takes each file of the C
+# library from that root, none from the cross toolchain's.
+notice_libc_holds() {
+  local build=$1 notice=$2 traced=$3 link=$4 version from distro holds root file real
+  ! grep -qi 'does not carry' "$notice" || fail "the notice says the release does not carry a source"
+  while IFS=$'\t' read -r version from distro; do
+    grep -qF "is in the same release: glibc-$version-source.tar.gz." "$notice" ||
+      fail "the program holds code of glibc $version; the notice names no source of it in the release"
+    [ -n "$from" ] || fail "the source of glibc $version, which the program holds code of, is not at hand"
+    holds=$(sed -n '1s/^glibc (\([^)]*\)).*/\1/p' "$from/debian/changelog")
+    [ "$holds" = "$version" ] || fail "$from, the source the release would carry, is glibc $holds, not $version"
+    echo "ok - glibc $version ($distro): the notice names its source in the release, which $from holds"
+  done <"$build/rubrica.libc"
+  grep -q '^   Debian package: .* from the source glibc ' "$notice" && [ ! -s "$build/rubrica.libc" ] &&
+    fail "the notice names glibc, and the build knows no source of it"
+  root=$(grep -o -- '--sysroot=[^ ]*' <<<"$link" | head -1 | cut -d= -f2 || true)
+  [ -n "$root" ] || return 0
+  while IFS= read -r file; do
+    real=$(realpath "$file")
+    case $(basename "$real") in
+      libc.a | libm.a | libc_nonshared.a | libpthread.a | libdl.a | librt.a | *crt1.o | crti.o | crtn.o)
+        [[ $real == "$(realpath "$root")"/* ]] || fail "the C library's $real is not from $root" ;;
+    esac
+  done <<<"$traced"
+  echo "ok - every file of the C library the linker takes is from $root"
+}
+
 # The notice of the code of others names every file of others the linker
 # takes for the program. The build's link command is run again with the
 # linker's own trace (not the map the notice was written from): each
@@ -95,7 +154,7 @@ EOF_TABLE
 # also gives each library's licence and, where the C library is linked in,
 # the rights its licence gives and where its source is.
 notice_names_what_is_linked() {
-  local build=$1 notice=$2 link traced file named missing=()
+  local build=$1 notice=$2 link traced file named missing=() taken
   [ -f "$notice" ] || fail "no notice of the code of others: $notice"
   link=$(tail -1 "$build/CMakeFiles/rubrica.dir/link.txt" |
          sed -E "s| -Wl,-Map=[^ ]+||; s| -o rubrica(\.exe)? | -o $work/relinked\1 |")
@@ -105,14 +164,17 @@ notice_names_what_is_linked() {
     grep -qxF "$(basename "$file")" <<<"$named" || missing+=("$file")
   done < <(sed -n 's/^(\(\/[^)]*\.a\)).*$/\1/p; s/^\(\/.*\.o\)$/\1/p' <<<"$traced" | sort -u)
   [ ${#missing[@]} -eq 0 ] || fail "the program links what its notice does not name: ${missing[*]}"
+  taken=$(sed -n 's/^(\(\/[^)]*\.a\)).*$/\1/p; s/^\(\/.*\.o\)$/\1/p' <<<"$traced" | sort -u)
   [ "$(grep -c '^   Licence (SPDX): ' "$notice")" = "$(grep -c '^   Linked from: ' "$notice")" ] ||
     fail "a library in the notice has no licence"
   if grep -qx 'libc.a' <<<"$named"; then
     grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notice" && grep -q 'rubrica-1.0.0.tar.gz' "$notice" &&
-      grep -qE 'glibc-[^ ]+-source\.tar\.gz|snapshot\.debian\.org/package/glibc/' "$notice" ||
+      grep -qE 'glibc-[^ ]+-source\.tar\.gz' "$notice" ||
       fail "the C library is linked in, and the notice lacks its licence, the relinking or its source"
   fi
   echo "ok - the notice names all $(wc -l <<<"$named") files of others the linker takes, with their licences"
+  notice_licences_hold "$notice"
+  notice_libc_holds "$build" "$notice" "$taken" "$link"
 }
 
 has_files() {
@@ -365,6 +427,67 @@ static_emulator() {
   esac
 }
 
+# No library at all: no interpreter, nothing needed. Loaded at a random
+# address (static-pie) wherever the toolchain can, read-only relocations.
+carries_its_libc() {
+  local program=$1 arch=$2 pie=yes
+  ! readelf -lW "$program" | grep -q 'Requesting program interpreter' || fail "the program asks for an interpreter"
+  ! readelf -dW "$program" | grep -q '(NEEDED)' || fail "the program needs $(readelf -dW "$program" | grep NEEDED)"
+  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
+  # Debian's C library for 32-bit ARM has no static-pie.
+  case $arch in arm | armhf) pie= ;; esac
+  if [ -n "$pie" ]; then
+    readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "not static-pie: $(readelf -hW "$program" | grep Type:)"
+  fi
+  case $arch in
+    x86_64) control_flow_protected "$program" amd64 ;;
+    aarch64) control_flow_protected "$program" arm64 ;;
+    arm) stack_probed "$program" arm ;;
+  esac
+  echo "ok - static${pie:+-pie}, needs no library, read-only relocations"
+}
+
+# A program that takes the C library from the system it runs on needs that
+# and nothing else (GCC's runtimes are inside), is a PIE with read-only
+# relocations, and runs on the oldest CPU in a root that holds nothing but
+# the C library: the cross toolchain's (Debian 12's glibc, the oldest README
+# names) and Debian 13's, from the root the build linked with.
+takes_the_system_libc() {
+  local program=$1 arch=$2 build=$3 needed interpreter root libc emulator cpu system
+  needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | tr '\n' ' ')
+  interpreter=$(readelf -lW "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
+  [ "$needed" = "$(basename "$interpreter") libc.so.6 " ] || fail "the program needs: $needed"
+  readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "not a PIE: $(readelf -hW "$program" | grep Type:)"
+  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
+  readelf -dW "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "no immediate binding"
+  echo "ok - needs the C library alone ($needed), PIE, read-only relocations, immediate binding"
+  emulator=$(static_emulator "$arch")
+  command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
+  cpu=$(sed -n 's/^set(cpu_da_provare "\([^;"]*\).*$/\1/p' "$build/programma_da_provare.cmake")
+  for system in "/usr/$(triplet_of "$arch")" \
+    "$(grep -o -- '--sysroot=[^ ]*' "$build/CMakeFiles/rubrica.dir/link.txt" | head -1 | cut -d= -f2)"; do
+    root=$work/root-$(basename "$system")
+    libc=$(find -L "$system/lib" -maxdepth 2 -name libc.so.6 | head -1)
+    [ -n "$libc" ] || fail "$system holds no C library"
+    mkdir -p "$root/lib/$(triplet_of "$arch")"
+    cp "$program" "$root/rubrica"
+    cp "$(command -v "$emulator")" "$root/emulator"
+    cp -L "$system$interpreter" "$root$interpreter"
+    cp -L "$libc" "$root/lib/$(triplet_of "$arch")/"
+    RUBRICA_EMULATORE="chroot $root /emulator -cpu $cpu" runs_from /rubrica
+    echo "ok - runs under $emulator -cpu $cpu in a root holding only the C library of $system"
+  done
+}
+
+triplet_of() {
+  case $1 in
+    riscv64) echo riscv64-linux-gnu ;;
+    aarch64) echo aarch64-linux-gnu ;;
+    i686) echo i386-linux-gnu ;;
+    arm) echo arm-linux-gnueabi ;;
+  esac
+}
+
 tgz_test() {
   local build=$1 tarball name arch folder program emulator root cpus cpu
   (cd "$build" && cpack -G TGZ -B "$work" >/dev/null)
@@ -380,23 +503,12 @@ tgz_test() {
   echo "ok - $name.tar.gz: one folder with the stripped program, both manual pages, README, LICENSE and the notice"
   notice_names_what_is_linked "$build" "$folder/THIRD-PARTY-NOTICES.txt"
 
-  # No library at all: no interpreter, nothing needed. Loaded at a random
-  # address (static-pie) wherever the toolchain can, read-only relocations.
-  ! readelf -lW "$program" | grep -q 'Requesting program interpreter' || fail "the program asks for an interpreter"
-  ! readelf -dW "$program" | grep -q '(NEEDED)' || fail "the program needs $(readelf -dW "$program" | grep NEEDED)"
-  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
-  # Debian's C libraries for 32-bit ARM and RISC-V have no static-pie.
-  pie=yes
-  case $arch in arm | armhf | riscv64) pie= ;; esac
-  if [ -n "$pie" ]; then
-    readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "not static-pie: $(readelf -hW "$program" | grep Type:)"
+  if grep -q '^set(libreria_interna ON)$' "$build/programma_da_provare.cmake"; then
+    carries_its_libc "$program" "$arch"
+  else
+    takes_the_system_libc "$program" "$arch" "$build"
+    return
   fi
-  case $arch in
-    x86_64) control_flow_protected "$program" amd64 ;;
-    aarch64) control_flow_protected "$program" arm64 ;;
-    arm) stack_probed "$program" arm ;;
-  esac
-  echo "ok - static${pie:+-pie}, needs no library, read-only relocations"
 
   # Run where nothing else exists: a root holding the program alone and
   # qemu-user's static build to run it, on each of the oldest CPUs the

@@ -11,6 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 umask 022
 unset SOURCE_DATE_EPOCH
+# Each release downloads the C libraries of the other architectures into
+# roots of its own, at its own path: a path that got into a program would show.
+unset RUBRICA_SYSROOTS
 
 fail() {
   echo "FAIL: $*"
@@ -119,21 +122,68 @@ for name in rubrica_1.0.0_amd64.deb rubrica_1.0.0_arm64.deb rubrica_1.0.0_armhf.
   rubrica-1.0.0-linux-x86_64.tar.gz rubrica-1.0.0-linux-aarch64.tar.gz \
   rubrica-1.0.0-linux-arm.tar.gz rubrica-1.0.0-linux-i686.tar.gz rubrica-1.0.0-linux-riscv64.tar.gz \
   rubrica-1.0.0-win64.zip rubrica-1.0.0-win32.zip rubrica-1.0.0-win64.msi rubrica-1.0.0-win32.msi \
-  rubrica-1.0.0.tar.gz "glibc-$(dpkg-query -W -f '${Version}' glibc-source)-source.tar.gz" \
-  rubrica-1.0.0.cdx.json; do
+  rubrica-1.0.0.tar.gz rubrica-1.0.0.cdx.json; do
   grep -q "  $name\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS does not list $name"
 done
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match SHA256SUMS"
-[ "$(wc -l <"$work/out-a/SHA256SUMS")" = 17 ] || fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
+sources=$(grep -c '  glibc-.*-source\.tar\.gz$' "$work/out-a/SHA256SUMS" || true)
+[ "$(wc -l <"$work/out-a/SHA256SUMS")" = $((16 + sources)) ] ||
+  fail "SHA256SUMS lists other files: $(cat "$work/out-a/SHA256SUMS")"
 [ "$(tar -tzf "$work/out-a/rubrica-1.0.0.tar.gz" | cut -d/ -f1 | sort -u)" = rubrica-1.0.0 ] ||
   fail "the source tarball does not unpack into one folder rubrica-1.0.0"
-echo "ok - dist/ holds the three .debs, both RPMs, the five static tarballs, both zips, both MSIs, the source tarball, the C library's source and the bill of materials, as SHA256SUMS says"
-echo "   the release is $(du -cb "$work/out-a"/* | tail -1 | cut -f1) bytes, the C library's source $(du -b "$work/out-a"/glibc-*-source.tar.gz | cut -f1) of them"
+echo "ok - dist/ holds the three .debs, both RPMs, the five tarballs for any Linux, both zips, both MSIs, the source tarball, $sources sources of the C library and the bill of materials, as SHA256SUMS says"
+echo "   the release is $(du -cb "$work/out-a"/* | tail -1 | cut -f1) bytes, the C library's sources $(du -cb "$work/out-a"/glibc-*-source.tar.gz | tail -1 | cut -f1) of them"
+
+# The notice of the code of others in each file that ships a program, as a
+# user reads it.
+notice_in() {
+  local file=$1
+  case $file in
+    *.deb) dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz | zcat ;;
+    *.rpm) rpm2cpio "$file" | cpio -i --quiet --to-stdout ./usr/share/doc/rubrica/THIRD-PARTY-NOTICES.gz | zcat ;;
+    *.zip) unzip -p "$file" '*/THIRD-PARTY-NOTICES.txt' | tr -d '\r' ;;
+    *.tar.gz) tar -xzOf "$file" --wildcards '*/THIRD-PARTY-NOTICES.txt' ;;
+  esac
+}
+
+# No file carries code of the C library whose exact source the release does
+# not: each notice names, for each version of glibc whose code its program
+# holds, the source tarball in the release, and that tarball holds that very
+# version, by its own changelog (not by what this machine has installed).
+# And the release carries no source that no program needs.
+declare -A needed
+for file in "$work/out-a"/*.deb "$work/out-a"/*.rpm "$work/out-a"/*.zip "$work/out-a"/rubrica-1.0.0-linux-*.tar.gz; do
+  name=$(basename "$file")
+  notice=$(notice_in "$file") || fail "$name: its notice cannot be read"
+  [ -n "$notice" ] || fail "$name has no notice of the code of others"
+  ! grep -qi 'does not carry' <<<"$notice" || fail "$name: its notice says the release does not carry a source"
+  for version in $(sed -n 's/^   Debian package: .*, from the source glibc \(.*\)$/\1/p' <<<"$notice" | sort -u); do
+    grep -qxF "is in the same release: glibc-$version-source.tar.gz." <<<"$notice" ||
+      fail "$name holds code of glibc $version, and its notice names no source of it in the release"
+    needed[$version]+=" $name"
+  done
+done
+for version in "${!needed[@]}"; do
+  source=$work/out-a/glibc-$version-source.tar.gz
+  [ -f "$source" ] || fail "the release carries no glibc-$version-source.tar.gz, which${needed[$version]} name"
+  holds=$(tar -xzOf "$source" "glibc-$version/debian/changelog" | sed -n '1s/^glibc (\([^)]*\)).*/\1/p')
+  [ "$holds" = "$version" ] || fail "glibc-$version-source.tar.gz holds the source of glibc $holds"
+  tar -tzf "$source" | grep -q "^glibc-$version/glibc-[0-9.]*\.tar\.xz$" ||
+    fail "glibc-$version-source.tar.gz lacks upstream's tarball"
+  echo "ok - glibc-$version-source.tar.gz holds the source of glibc $version, which${needed[$version]} hold code of"
+done
+for source in "$work/out-a"/glibc-*-source.tar.gz; do
+  version=$(basename "$source" -source.tar.gz)
+  [ -n "${needed[${version#glibc-}]+set}" ] || fail "$(basename "$source") is the source of nothing the release holds"
+done
 
 # The bill of materials, checked against the CycloneDX project's schema and
 # against what is installed here; a bill that names another version of a
 # package than the one the build read must fail the same check.
-sbom_check() { /usr/bin/python3 "$source_dir/tests/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/cyclonedx"; }
+sbom_check() {
+  /usr/bin/python3 "$source_dir/tests/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/cyclonedx" \
+    "$work/out-a.build/sysroots"
+}
 sbom_check "$work/out-a/rubrica-1.0.0.cdx.json" || fail "the bill of materials does not hold"
 mkdir "$work/tampered"
 /usr/bin/python3 - "$work/out-a/rubrica-1.0.0.cdx.json" "$work/tampered/rubrica-1.0.0.cdx.json" <<'EOF'
@@ -147,9 +197,9 @@ EOF
 if sbom_check "$work/tampered/rubrica-1.0.0.cdx.json" >"$work/tampered/said"; then
   fail "a bill naming libc6-dev 2.36-1 passes the check"
 fi
-grep -q 'libc6-dev in .*: the bill says 2.36-1, installed here' "$work/tampered/said" ||
+grep -q 'libc6-dev in .*: the bill says 2.36-1, the build read 2\.' "$work/tampered/said" ||
   fail "a bill naming libc6-dev 2.36-1 fails for another reason: $(cat "$work/tampered/said")"
-echo "ok - a bill naming another version of libc6-dev than the one installed fails the check"
+echo "ok - a bill naming another version of libc6-dev than the one the build read fails the check"
 
 # The tarball names the commit it was made from, in a file and in its header.
 head_commit=$(git -C "$source_dir" rev-parse HEAD)

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Checks the release's bill of materials.
 
-    sbom_check.py BOM DIST SCHEMA_DIR
+    sbom_check.py BOM DIST SCHEMA_DIR [ROOTS]
 
 - It is valid CycloneDX 1.5: checked against the schema the CycloneDX
   project publishes (the copy in SCHEMA_DIR), formats too.
 - It lists every file of the release (those DIST/SHA256SUMS lists, but the bill),
   each with its SHA-256 as the file has it.
-- Each Debian package it names is at the version installed here, the one the
-  build read: a bill that says otherwise tells a scanner the wrong thing.
+- Each Debian package it names is at the version the build read: the one
+  installed here, or, for the packages the build downloaded into a root of
+  its own (tools/sysroot.sh), somewhere in ROOTS, the one that root records.
+  A bill that says otherwise tells a scanner the wrong thing.
+- Each licence is what the library's authors give it, from a table of this
+  check's own, held apart from the one the notices are written from.
+- Each part of the GNU C Library names, as its source, a file of the release
+  that holds the source of that very version.
 Prints each problem and exits 1 if there is any.
 """
 import hashlib
@@ -16,9 +22,18 @@ import json
 import os
 import subprocess
 import sys
+import glob
 import urllib.parse
 
 import jsonschema
+
+# The licence of each library a program may hold, by the Debian source
+# package it is built from (gcc-12, gcc-12-cross, gcc-mingw-w64: one GCC).
+LICENCES = {
+    "glibc": "LGPL-2.1-or-later",
+    "gcc": "GPL-3.0-or-later WITH GCC-exception-3.1",
+    "mingw-w64": "ZPL-2.1 AND LicenseRef-mingw-w64-runtime",
+}
 
 
 def schema_errors(bom, schema_dir):
@@ -40,32 +55,99 @@ def schema_errors(bom, schema_dir):
             for e in validator.iter_errors(bom)]
 
 
-def installed(package, arch):
-    name = package if arch in ("all", "source") else "%s:%s" % (package, arch)
+def recorded(roots):
+    """The packages in the roots the build made: (name, arch, distro) -> version."""
+    found = {}
+    for path in glob.glob(os.path.join(roots, "*", ".debian", "packages")) if roots else []:
+        with open(path, encoding="utf-8") as lines:
+            for line in lines:
+                name, version, arch, _, _, distro = line.rstrip("\n").split("\t")
+                found[(name, arch, distro)] = version
+    return found
+
+
+def installed(package, arch, distro, roots):
     if arch == "source":
-        name = "glibc-source"  # the one source a release carries
+        package, arch = "glibc-source", "all"  # the one source a release carries
+    if (package, arch, distro) in roots:
+        return roots[(package, arch, distro)]
+    name = package if arch == "all" else "%s:%s" % (package, arch)
     run = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
                          capture_output=True, text=True, check=False)
     return run.stdout if run.returncode == 0 else None
 
 
-def version_errors(bom):
-    errors = []
+def purl_parts(purl):
+    """Name, version and qualifiers of a pkg:deb/debian/ package URL."""
+    path, _, query = purl[len("pkg:deb/debian/"):].partition("?")
+    name, _, version = path.partition("@")
+    qualifiers = {k: v[0] for k, v in urllib.parse.parse_qs(query).items()}
+    return name, urllib.parse.unquote(version), qualifiers
+
+
+def debian_parts(bom):
     for file in bom.get("components", []):
         for part in file.get("components", []):
-            purl = part.get("purl", "")
-            if not purl.startswith("pkg:deb/debian/"):
-                continue
-            path, _, query = purl[len("pkg:deb/debian/"):].partition("?")
-            name, _, version = path.partition("@")
-            version = urllib.parse.unquote(version)
-            arch = urllib.parse.parse_qs(query).get("arch", [""])[0]
-            if version != part.get("version"):
-                errors.append("%s: purl says %s, version %s" % (name, version, part.get("version")))
-            here = installed(name, arch)
-            if here != version:
-                errors.append("%s in %s: the bill says %s, installed here: %s"
-                              % (name, file["name"], version, here))
+            if part.get("purl", "").startswith("pkg:deb/debian/"):
+                yield file, part
+
+
+def version_errors(bom, roots):
+    errors = []
+    for file, part in debian_parts(bom):
+        name, version, qualifiers = purl_parts(part["purl"])
+        if version != part.get("version"):
+            errors.append("%s: purl says %s, version %s" % (name, version, part.get("version")))
+        here = installed(name, qualifiers.get("arch", ""), qualifiers.get("distro", ""), roots)
+        if here != version:
+            errors.append("%s in %s: the bill says %s, the build read %s"
+                          % (name, file["name"], version, here))
+    return errors
+
+
+def source_of(part):
+    """The Debian source package and its version a part was built from."""
+    name, version, qualifiers = purl_parts(part["purl"])
+    if qualifiers.get("arch") == "source":
+        return name, version
+    source, _, source_version = qualifiers.get("upstream", name).partition("@")
+    return source, source_version or version
+
+
+def licence_errors(bom):
+    errors = []
+    for file, part in debian_parts(bom):
+        source, _ = source_of(part)
+        family = "gcc" if source.startswith("gcc-") else source
+        given = part.get("licenses", [{}])[0]
+        said = given.get("expression") or given.get("license", {}).get("id")
+        if family not in LICENCES:
+            errors.append("%s in %s: no licence is known here for the source %s" % (part["name"], file["name"], source))
+        elif said != LICENCES[family]:
+            errors.append("%s in %s: the bill says %s, the licence of %s is %s"
+                          % (part["name"], file["name"], said, source, LICENCES[family]))
+    return errors
+
+
+def glibc_source_errors(bom):
+    """Each part of glibc names the release file with the source of its version."""
+    errors = []
+    sources = {}
+    for file in bom.get("components", []):
+        for part in file.get("components", []):
+            if part.get("purl", "").startswith("pkg:deb/debian/glibc@"):
+                sources[file["name"]] = part["version"]
+    for file, part in debian_parts(bom):
+        source, version = source_of(part)
+        if source != "glibc" or part["purl"].startswith("pkg:deb/debian/glibc@"):
+            continue
+        named = [r["url"] for r in part.get("externalReferences", []) if r["type"] == "source-distribution"]
+        if not named:
+            errors.append("%s in %s: no source is named for glibc %s" % (part["name"], file["name"], version))
+        for url in named:
+            if sources.get(url) != version:
+                errors.append("%s in %s: glibc %s's source is said to be %s, which holds %s"
+                              % (part["name"], file["name"], version, url, sources.get(url, "nothing of it")))
     return errors
 
 
@@ -93,16 +175,18 @@ def file_errors(bom, dist):
 
 def main():
     path, dist, schema_dir = sys.argv[1:4]
+    roots = recorded(sys.argv[4] if len(sys.argv) > 4 else None)
     with open(path, encoding="utf-8") as f:
         bom = json.load(f)
     errors = (schema_errors(bom, schema_dir) + file_errors(bom, dist)
-              + version_errors(bom))
+              + version_errors(bom, roots) + licence_errors(bom) + glibc_source_errors(bom))
     for error in errors:
         print("FAIL: " + error)
     if errors:
         sys.exit(1)
     parts = sum(len(f.get("components", [])) for f in bom["components"])
-    print("ok - %s: valid CycloneDX 1.5; %d files, %d components, each at the version installed"
+    print("ok - %s: valid CycloneDX 1.5; %d files, %d components, each at the version the build read,"
+          " with its licence; each part of glibc with its source in the release"
           % (os.path.basename(path), len(bom["components"]), parts))
 
 

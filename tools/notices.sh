@@ -19,7 +19,7 @@
 #             Beside it, the same name with .libc for its extension: for the
 #             GNU C Library the program holds code of, its version and the
 #             folder that holds its exact Debian source (empty where none is
-#             at hand), tab-separated. The release carries that source
+#             at hand) and the Debian release, tab-separated. The release carries that source
 #             (release.sh packs it, and fails where there is none), as the
 #             notice says.
 # VERSION     rubrica's version
@@ -155,7 +155,8 @@ for key in "${packages[@]}"; do
     [[ ${files_of[$key]} != *libc.a* ]] || glibc_inside=yes
     glibc_files+="${glibc_files:+, }${files_of[$key]}"
     glibc_versions+="${glibc_versions:+ }$source_version"
-    printf '%s\t%s\n' "$source_version" "$(glibc_source_of "$root" "$source_version")" >>"$libc.new"
+    printf '%s\t%s\t%s\n' "$source_version" "$(glibc_source_of "$root" "$source_version")" "$distro" \
+      >>"$libc.new"
   fi
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "${package%%:*}" "$package_version" "$arch" "$source" \
     "$source_version" "$spdx" "$name" "${files_of[$key]}" "$distro" >>"$components.new"

@@ -6,12 +6,15 @@
 MANIFEST names, one per line, a release file and what it carries, tab-separated:
     FILE <tab> components FILE    (the components a build's notices.sh wrote)
     FILE <tab> source             (rubrica's own source)
-    FILE <tab> glibc-source V     (the C library's source, Debian's version V)
+    FILE <tab> glibc-source V D   (the C library's source, Debian's version V, of
+                                   the Debian release D, e.g. debian-12)
 Each release file in DIST is listed with its SHA-256 and, nested in it, the
 components inside: rubrica itself, and each Debian package the linker took
 code from, with its version, licence and a package URL (pkg:deb/debian/...)
-that a vulnerability scanner matches against Debian's security data. The
-versions are the ones the build read from dpkg; nothing here is typed by hand.
+that a vulnerability scanner matches against Debian's security data. Where
+that is the GNU C Library, it also names the release file that holds the
+library's exact source. The versions are the ones the build read, from dpkg
+or from the packages it downloaded; nothing here is typed by hand.
 """
 import datetime
 import hashlib
@@ -22,14 +25,13 @@ import uuid
 
 # The project's own namespace for the names it turns into UUIDs.
 NAMESPACE = uuid.UUID("5b0c2d52-3e1f-4c1e-9a57-7262756269ca")
-DISTRO = "debian-12"
 
 
-def purl_deb(name, version, arch, upstream=None):
+def purl_deb(name, version, arch, distro, upstream=None):
     """A package URL for a Debian package; upstream names the source package
     (and its version, where it differs), as scanners look sources up."""
     quoted = urllib.parse.quote(version, safe="")
-    qualifiers = [("arch", arch), ("distro", DISTRO)]
+    qualifiers = [("arch", arch), ("distro", distro)]
     if upstream:
         qualifiers.append(("upstream", upstream))
     query = "&".join(k + "=" + urllib.parse.quote(v, safe="") for k, v in qualifiers)
@@ -58,22 +60,35 @@ def from_components(path, parent):
     found = []
     with open(path, encoding="utf-8") as lines:
         for line in lines:
-            package, version, arch, source, source_version, spdx, name, files = \
+            package, version, arch, source, source_version, spdx, name, files, distro = \
                 line.rstrip("\n").split("\t")
             upstream = source if source_version == version else "%s@%s" % (source, source_version)
-            found.append({
+            part = {
                 "type": "library",
                 "bom-ref": "%s/%s@%s" % (parent, package, version),
                 "name": package,
                 "version": version,
                 "description": "%s, linked from %s" % (name, files),
                 "licenses": licence(spdx),
-                "purl": purl_deb(package, version, arch, upstream),
-            })
+                "purl": purl_deb(package, version, arch, distro, upstream),
+            }
+            if source == "glibc":
+                part["description"] += (" (%s)" % ("the whole library, linked in" if "libc.a" in files.split(", ")
+                                                   else "the start files; the library is the system's"))
+                part["externalReferences"] = [{
+                    "type": "source-distribution",
+                    "url": glibc_source_file(source_version),
+                    "comment": "the exact Debian source of glibc %s, in the same release" % source_version,
+                }]
+            found.append(part)
     return found
 
 
-def glibc_source(version, parent):
+def glibc_source_file(version):
+    return "glibc-%s-source.tar.gz" % version
+
+
+def glibc_source(version, distro, parent):
     return [{
         "type": "library",
         "bom-ref": "%s/glibc@%s" % (parent, version),
@@ -81,7 +96,7 @@ def glibc_source(version, parent):
         "version": version,
         "description": "the GNU C Library's source, as Debian builds it",
         "licenses": licence("LGPL-2.1-or-later"),
-        "purl": purl_deb("glibc", version, "source"),
+        "purl": purl_deb("glibc", version, "source", distro),
     }]
 
 
@@ -106,7 +121,7 @@ def main():
             elif kind == "source":
                 inside = [rubrica(version, ref + "/rubrica")]
             elif kind == "glibc-source":
-                inside = glibc_source(rest[0], ref)
+                inside = glibc_source(rest[0], rest[1], ref)
             else:
                 sys.exit("sbom.py: what does %s carry? %s" % (name, kind))
             files.append({
