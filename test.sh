@@ -147,6 +147,10 @@ windows_exe=
 cross_builds=
 session_builds=
 static_builds=
+# Each build for another architecture links Debian's own C library for it,
+# downloaded with its source into a root of its own (cmake/linux-cross.cmake):
+# one folder for all of them, made once.
+export RUBRICA_SYSROOTS=$PWD/build/sysroots
 add() { printf -v "$1" '%s' "${!1:+${!1};}$PWD/$2"; }
 # True when the cross compiler and the emulator of a target (its toolchain
 # file, named for its triplet) are at hand.
