@@ -141,7 +141,7 @@ def glibc_source_errors(bom):
         source, version = source_of(part)
         if source != "glibc" or part["purl"].startswith("pkg:deb/debian/glibc@"):
             continue
-        named = [r["url"] for r in part.get("externalReferences", []) if r["type"] == "source-distribution"]
+        named = [r["url"] for r in part.get("externalReferences", []) if r["type"] == "distribution"]
         if not named:
             errors.append("%s in %s: no source is named for glibc %s" % (part["name"], file["name"], version))
         for url in named:

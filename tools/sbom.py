@@ -76,7 +76,7 @@ def from_components(path, parent):
                 part["description"] += (" (%s)" % ("the whole library, linked in" if "libc.a" in files.split(", ")
                                                    else "the start files; the library is the system's"))
                 part["externalReferences"] = [{
-                    "type": "source-distribution",
+                    "type": "distribution",
                     "url": glibc_source_file(source_version),
                     "comment": "the exact Debian source of glibc %s, in the same release" % source_version,
                 }]
