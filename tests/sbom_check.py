@@ -55,26 +55,43 @@ def schema_errors(bom, schema_dir):
             for e in validator.iter_errors(bom)]
 
 
+def this_machine():
+    """This machine's Debian release, as the bill names it (debian-12)."""
+    with open("/etc/os-release", encoding="utf-8") as lines:
+        for line in lines:
+            if line.startswith("VERSION_ID="):
+                return "debian-" + line.split("=", 1)[1].strip().strip('"').split(".")[0]
+    return None
+
+
+HERE = this_machine()
+
+
 def recorded(roots):
-    """The packages in the roots the build made: (name, arch, distro) -> version."""
+    """The packages in the roots the build made: (name, arch, distro) -> versions
+    (two roots may hold two versions of one package: glibc-source)."""
     found = {}
     for path in glob.glob(os.path.join(roots, "*", ".debian", "packages")) if roots else []:
         with open(path, encoding="utf-8") as lines:
             for line in lines:
                 name, version, arch, _, _, distro = line.rstrip("\n").split("\t")
-                found[(name, arch, distro)] = version
+                found.setdefault((name, arch, distro), set()).add(version)
     return found
 
 
-def installed(package, arch, distro, roots):
+def versions_read(package, arch, distro, roots):
+    """The versions of a package the build read: in its roots, and installed."""
     if arch == "source":
         package, arch = "glibc-source", "all"  # the one source a release carries
-    if (package, arch, distro) in roots:
-        return roots[(package, arch, distro)]
+    found = set(roots.get((package, arch, distro), set()))
+    if distro != HERE:
+        return found
     name = package if arch == "all" else "%s:%s" % (package, arch)
     run = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
                          capture_output=True, text=True, check=False)
-    return run.stdout if run.returncode == 0 else None
+    if run.returncode == 0 and run.stdout:
+        found.add(run.stdout)
+    return found
 
 
 def purl_parts(purl):
@@ -98,10 +115,10 @@ def version_errors(bom, roots):
         name, version, qualifiers = purl_parts(part["purl"])
         if version != part.get("version"):
             errors.append("%s: purl says %s, version %s" % (name, version, part.get("version")))
-        here = installed(name, qualifiers.get("arch", ""), qualifiers.get("distro", ""), roots)
-        if here != version:
+        read = versions_read(name, qualifiers.get("arch", ""), qualifiers.get("distro", ""), roots)
+        if version not in read:
             errors.append("%s in %s: the bill says %s, the build read %s"
-                          % (name, file["name"], version, here))
+                          % (name, file["name"], version, " or ".join(sorted(read)) or "none"))
     return errors
 
 

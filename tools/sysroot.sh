@@ -80,7 +80,7 @@ if [ -n "$wanted" ]; then
   if served libc6-dev | grep -qxF "$wanted"; then
     version=$wanted
   else
-    echo "sysroot.sh: Debian no longer serves glibc $wanted for $arch; taking $version, whose source goes with it" >&2
+    echo "sysroot.sh: Debian does not serve glibc $wanted for $arch (any longer, or yet); taking $version, whose source goes with it" >&2
   fi
 fi
 
