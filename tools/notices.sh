@@ -207,10 +207,10 @@ The GNU C Library
 
 The GNU C Library itself is not in $program: it is the system's, loaded
 when the program starts. $program holds only the small parts of it that
-every program linked with it holds ($glibc_files).
-Their sources give, besides the GNU Lesser General Public License (its
-full text follows below), unlimited permission to link them with other
-programs and to distribute those programs.
+every program linked with it holds ($glibc_files),
+under the GNU Lesser General Public License (its full text follows below);
+most of their sources also give unlimited permission to link them with
+other programs and to distribute those programs.
 EOF
     glibc_source_where $glibc_versions
   fi
