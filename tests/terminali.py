@@ -206,7 +206,27 @@ class Sessione:
 
     def apri_display(self):
         # Xvfb picks a free display itself and says which: tests side by
-        # side never share one.
+        # side never share one. It says so before a client can always open
+        # it (once, a terminal found no display there): the display is
+        # taken once xdpyinfo opens it, and one that never opens is left,
+        # killed as every server here is, so that nothing of it is cleaned
+        # away from under a neighbour that takes the number next.
+        for _ in range(5):
+            server, numero = self.avvia_xvfb()
+            if numero is None:
+                break
+            self.env = dict(os.environ, DISPLAY=':' + numero, LIBGL_ALWAYS_SOFTWARE='1')
+            fine = time.monotonic() + LIMITE
+            while server.poll() is None and time.monotonic() < fine:
+                if esegui('xdpyinfo', env=self.env).returncode == 0:
+                    return
+                time.sleep(0.2)
+            if server.poll() is None:
+                os.killpg(server.pid, signal.SIGKILL)
+                server.wait()
+        raise Saltato('no virtual X display could start that a client could open')
+
+    def avvia_xvfb(self):
         lettura, scrittura = os.pipe()
         server = subprocess.Popen(['Xvfb', '-displayfd', str(scrittura), '-screen', '0',
                                    '1024x768x24', '-nolisten', 'tcp'], pass_fds=(scrittura,),
@@ -224,10 +244,8 @@ class Sessione:
                     break
                 numero += pezzo
         os.close(lettura)
-        if not numero.strip().isdigit():
-            raise Saltato('no virtual X display could start')
-        self.env = dict(os.environ, DISPLAY=':' + numero.strip().decode(),
-                        LIBGL_ALWAYS_SOFTWARE='1')
+        numero = numero.strip().decode()
+        return server, (numero if numero.isdigit() else None)
 
     def scrivi(self, testo):
         esegui('xdotool', 'type', '--delay', '30', testo, env=self.env)
