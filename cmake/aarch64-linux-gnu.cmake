@@ -10,6 +10,6 @@ set(LINUX_QEMU qemu-aarch64)
 # cryptography instructions, which the Pi 3 lacks and qemu 7.2 cannot switch
 # off; GCC emits them only when asked to (+crypto), and nothing here asks.
 set(LINUX_CPUS cortex-a53)
-# A static program carries Debian 12's own C library for the architecture.
+# Its programs link Debian 12's own C library for the architecture.
 set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

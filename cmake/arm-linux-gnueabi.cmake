@@ -11,6 +11,6 @@ set(LINUX_MULTIARCH arm-linux-gnueabi)
 set(LINUX_QEMU qemu-arm)
 # The Pi Zero's CPU first, then the oldest it names.
 set(LINUX_CPUS arm1176 arm926)
-# A static program carries Debian 12's own C library for the architecture.
+# Its programs link Debian 12's own C library for the architecture.
 set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

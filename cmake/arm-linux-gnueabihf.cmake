@@ -11,6 +11,6 @@ set(LINUX_MULTIARCH arm-linux-gnueabihf)
 set(LINUX_QEMU qemu-arm)
 # The first ARMv7-A core, without NEON, which Debian's armhf does not ask for.
 set(LINUX_CPUS cortex-a8,neon=off)
-# A static program carries Debian 12's own C library for the architecture.
+# Its programs link Debian 12's own C library for the architecture.
 set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -11,6 +11,6 @@ set(LINUX_QEMU qemu-i386)
 # on older models, CMOV, but runs MMX instructions whatever the model says;
 # the compiler emits them only when asked to, and nothing here asks.)
 set(LINUX_CPUS pentium2,-mmx)
-# A static program carries Debian 12's own C library for the architecture.
+# Its programs link Debian 12's own C library for the architecture.
 set(LINUX_LIBC_SUITE bookworm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

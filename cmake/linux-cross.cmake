@@ -7,10 +7,6 @@
 #   LINUX_QEMU, LINUX_CPUS   qemu-user's emulator and the CPUs the suite runs
 #                       the program on: the oldest its name covers; the
 #                       whole suite runs on the first, one session on the rest
-#   LINUX_LIBC_SUITE    for a static program (RUBRICA_STATIC): the Debian
-#                       release whose own C library it carries, or
-#   LINUX_LIBC_AT_RUN_TIME   for one that takes the C library from the
-#                       system it runs on, and carries only GCC's runtimes
 #   LINUX_LIBC_SUITE    the Debian release whose own C library for the
 #                       architecture the program is linked with
 #   LINUX_LIBC_AT_RUN_TIME   set for an architecture whose static program too

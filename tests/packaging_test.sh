@@ -453,7 +453,7 @@ carries_its_libc() {
 # the C library: the cross toolchain's (Debian 12's glibc, the oldest README
 # names) and Debian 13's, from the root the build linked with.
 takes_the_system_libc() {
-  local program=$1 arch=$2 build=$3 needed interpreter root libc emulator cpu system
+  local program=$1 arch=$2 build=$3 needed interpreter root libc emulator cpu system multiarch
   needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | tr '\n' ' ')
   interpreter=$(readelf -lW "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p')
   [ "$needed" = "$(basename "$interpreter") libc.so.6 " ] || fail "the program needs: $needed"
@@ -464,28 +464,22 @@ takes_the_system_libc() {
   emulator=$(static_emulator "$arch")
   command -v "$emulator" >/dev/null || fail "$emulator (qemu-user-static) is missing"
   cpu=$(sed -n 's/^set(cpu_da_provare "\([^;"]*\).*$/\1/p' "$build/programma_da_provare.cmake")
-  for system in "/usr/$(triplet_of "$arch")" \
+  multiarch=$(sed -n 's/^set(multiarch_da_provare "\(.*\)")$/\1/p' "$build/programma_da_provare.cmake")
+  [ -n "$multiarch" ] || fail "$build names no folder of Debian's for its libraries"
+  # The cross toolchain's root: the one the suite's emulator takes (-L).
+  for system in "$(sed -n 's/^set(qemu_da_usare ".* -L \([^ "]*\).*$/\1/p' "$build/programma_da_provare.cmake")" \
     "$(grep -o -- '--sysroot=[^ ]*' "$build/CMakeFiles/rubrica.dir/link.txt" | head -1 | cut -d= -f2)"; do
     root=$work/root-$(basename "$system")
     libc=$(find -L "$system/lib" -maxdepth 2 -name libc.so.6 | head -1)
     [ -n "$libc" ] || fail "$system holds no C library"
-    mkdir -p "$root/lib/$(triplet_of "$arch")"
+    mkdir -p "$root/lib/$multiarch"
     cp "$program" "$root/rubrica"
     cp "$(command -v "$emulator")" "$root/emulator"
     cp -L "$system$interpreter" "$root$interpreter"
-    cp -L "$libc" "$root/lib/$(triplet_of "$arch")/"
+    cp -L "$libc" "$root/lib/$multiarch/"
     RUBRICA_EMULATORE="chroot $root /emulator -cpu $cpu" runs_from /rubrica
     echo "ok - runs under $emulator -cpu $cpu in a root holding only the C library of $system"
   done
-}
-
-triplet_of() {
-  case $1 in
-    riscv64) echo riscv64-linux-gnu ;;
-    aarch64) echo aarch64-linux-gnu ;;
-    i686) echo i386-linux-gnu ;;
-    arm) echo arm-linux-gnueabi ;;
-  esac
 }
 
 tgz_test() {

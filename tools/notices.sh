@@ -17,11 +17,11 @@
 #             source, source version, SPDX licence, name, files linked,
 #             Debian release (debian-12)
 #             Beside it, the same name with .libc for its extension: for the
-#             GNU C Library the program holds code of, its version and the
+#             GNU C Library the program holds code of, its version, the
 #             folder that holds its exact Debian source (empty where none is
-#             at hand) and the Debian release, tab-separated. The release carries that source
-#             (release.sh packs it, and fails where there is none), as the
-#             notice says.
+#             at hand) and the Debian release, tab-separated. The release
+#             carries that source (release.sh packs it, and fails where there
+#             is none), as the notice says.
 # VERSION     rubrica's version
 # TARGET      what the program is built for, e.g. linux-x86_64
 # PROGRAM     the program's file name beside the notice (rubrica, rubrica.exe)
