@@ -368,6 +368,10 @@ Terminale avviaInTerminale(const Avvio& come)
             unsetenv("TERM");
         else
             setenv("TERM", come.nome.c_str(), 1);
+        for (const char* variabile : {"COLORTERM", "TMUX", "STY"})
+            unsetenv(variabile);
+        for (const std::string& variabile : come.ambiente)
+            putenv(strdup(variabile.c_str()));
         if (come.sottoShell)
             comeUnaShell();
         if (!come.traccia.empty())

@@ -93,6 +93,10 @@ struct Avvio {
     std::string traccia;          // when set, run under strace -ttt, its write calls logged here
     std::string nome = "xterm-256color"; // the terminal's name (TERM)
     bool senzaNome = false;       // TERM not set at all
+    // Variables ("NAME=value") added to the program's environment, from which
+    // COLORTERM, TMUX and STY are otherwise taken out: what they say of the
+    // terminal must be the test's.
+    std::vector<std::string> ambiente;
 };
 
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,

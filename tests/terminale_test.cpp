@@ -1,11 +1,14 @@
 // The program under a real pseudo-terminal: what a pipe cannot show.
 #include "avvio.h"
+#include "voce_terminfo.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +16,14 @@
 namespace {
 
 const char PULISCI[] = "\x1b[H\x1b[2J";
-const char COLORI[] = "\x1b[34;107m";
-// The alternate screen, the terminal's cursor hidden, the colours, the clear.
-const char PRENDI[] = "\x1b[?1049h\x1b[?25l\x1b[34;107m\x1b[H\x1b[2J";
+// Blue on white as an xterm-256color is asked for them: from the 256-colour cube.
+const char COLORI[] = "\x1b[38;5;56;48;5;231m";
+const std::string NOMINATI = "\x1b[34;107m";
+const std::string PIENI = "\x1b[38;2;0;0;128;48;2;255;255;255m";
+// The alternate screen, the terminal's cursor hidden.
+const std::string PRENDI_SOLO = "\x1b[?1049h\x1b[?25l";
+// Then the colours and the clear.
+const std::string PRENDI = PRENDI_SOLO + COLORI + PULISCI;
 // Colours back, the screen cleared in them, the user's screen and cursor back.
 const char RESTITUISCI[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 // The insertion point the program draws where a key is awaited: a blank cell
@@ -164,49 +172,116 @@ TEST_F(TerminaleTest, signalsFromOutsideGiveTheTerminalBackAndEndTheProgram)
     }
 }
 
-// What a terminal is sent depends on its name in one way only: where the
-// name says that a clear leaves cells in the terminal's own colours (GNU
-// screen's entries), each clear is followed by painting every cell. No name
-// gets any other request (an OSC would be printed by the Linux console,
-// swallow text on mlterm and go unanswered and undone on others).
-TEST(TerminaleNomi, onlyGnuScreensNamesGetTheirScreenPaintedAndNoneGetsAnOsc)
+// What is left of testo from da on; empty, not an exception, where testo is
+// shorter: one case of a table must not end the table.
+std::string daQui(const std::string& testo, size_t da) { return da <= testo.size() ? testo.substr(da) : ""; }
+
+std::string finale(const std::string& testo, size_t quanti)
+{
+    return testo.size() >= quanti ? testo.substr(testo.size() - quanti) : testo;
+}
+
+const std::pair<const char*, unsigned long> VOCI_DI_PROVA[] = {
+    {"xterm-kitty", 256}, {"alacritty", 256}, {"xterm", 8}};
+
+// A terminfo folder of the test's own, first where the program looks: the
+// names whose colours only their entries tell get the same answer on every
+// machine. Its name, and a way to remove it.
+std::string terminfoDiProva()
+{
+    char modello[] = "/tmp/rubrica-terminfo-XXXXXX";
+    if (mkdtemp(modello) == nullptr)
+        return "/nonexistent";
+    const std::string cartella = modello;
+    for (const auto& voce : VOCI_DI_PROVA) {
+        const std::string sotto = cartella + "/" + voce.first[0];
+        mkdir(sotto.c_str(), 0700);
+        std::ofstream(sotto + "/" + voce.first) << voceConColori(voce.second);
+    }
+    return cartella;
+}
+
+void rimuoviTerminfo(const std::string& cartella)
+{
+    for (const auto& voce : VOCI_DI_PROVA) {
+        const std::string sotto = cartella + "/" + voce.first[0];
+        unlink((sotto + "/" + voce.first).c_str());
+        rmdir(sotto.c_str());
+    }
+    rmdir(cartella.c_str());
+}
+
+// What a terminal is sent depends on its name and COLORTERM, in two ways
+// only. The colours: each terminal gets the most exact ones it can show, and
+// never a 24-bit colour through GNU screen or tmux or on the Linux console.
+// The painting: where the name says that a clear leaves cells in the
+// terminal's own colours (GNU screen's entries), each clear is followed by
+// painting every cell. No name gets any other request (an OSC would be
+// printed by the Linux console, swallow text on mlterm and go unanswered and
+// undone on others). The exact bytes of the first screen, and of the screen
+// after a key, for each.
+TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted)
 {
     std::string pittura;
     for (int riga = 1; riga <= 24; ++riga)
         pittura += "\x1b[" + std::to_string(riga) + ";1H" + std::string(80, ' ');
     pittura += "\x1b[H";
+    const std::string n = NOMINATI, c = COLORI, p = PIENI;
     const struct {
         const char* nome; // nullptr: TERM not set
         bool dipinto;
+        std::string colori[3]; // with COLORTERM unset, truecolor, 24bit
     } casi[] = {
-        {nullptr, false},          {"", false},
-        {"dumb", false},           {"linux", false},
-        {"linux-16color", false},  {"xterm-256color", false},
-        {"tmux-256color", false},  {"rxvt-unicode-256color", false},
-        {"screen", true},          {"screen-256color", true},
-        {"screen.xterm-256color", true}, {"screen.linux", true},
-        {"screen-256color-bce", false},  {"screensaver", false},
+        {"xterm-256color", false, {c, p, p}},
+        {"xterm-kitty", false, {c, p, p}},
+        {"alacritty", false, {c, p, p}},
+        {"xterm", false, {n, p, p}},
+        {"rxvt-unicode-256color", false, {c, p, p}},
+        {"tmux-256color", false, {c, c, c}},
+        {"screen", true, {n, n, n}},
+        {"screen-256color", true, {c, c, c}},
+        {"screen.xterm-256color", true, {c, c, c}},
+        {"screen.linux", true, {n, n, n}},
+        {"screen-256color-bce", false, {c, c, c}},
+        {"screensaver", false, {n, p, p}},
+        {"linux", false, {n, n, n}},
+        {"linux-16color", false, {n, n, n}},
+        {"dumb", false, {n, n, n}},
+        {"", false, {n, n, n}},
+        {nullptr, false, {n, n, n}},
     };
-    for (const auto& caso : casi) {
-        SCOPED_TRACE(caso.nome ? std::string("TERM=") + caso.nome : "TERM unset");
-        Avvio come;
-        come.senzaNome = caso.nome == nullptr;
-        come.nome = caso.nome ? caso.nome : "";
-        Terminale t = avviaInTerminale(come);
-        ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-        const std::string primo = PRENDI + (caso.dipinto ? pittura : "") +
-                                  comeSulTerminale(intestazione(0) + MENU) + CURSORE;
-        EXPECT_EQ(t.visto, primo);
-        invia(t, "x");
-        ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-        EXPECT_EQ(t.visto.substr(primo.size()),
-                  caso.dipinto ? PULISCI + pittura + comeSulTerminale(intestazione(0) + MENU) + CURSORE
-                               : menuSulTerminale(0));
-        esceERestituisce(t, t.iniziali);
-        EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
-        EXPECT_EQ(t.visto.find("\x1b]"), std::string::npos) << "no OSC at all";
-        chiudi(t);
-    }
+    const char* profondita[] = {nullptr, "truecolor", "24bit"};
+    const std::string terminfo = terminfoDiProva();
+    for (const auto& caso : casi)
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string("TERM=") + (caso.nome ? caso.nome : "(unset)") +
+                         " COLORTERM=" + (profondita[i] ? profondita[i] : "(unset)"));
+            Avvio come;
+            come.senzaNome = caso.nome == nullptr;
+            come.nome = caso.nome ? caso.nome : "";
+            come.ambiente = {"TERMINFO=" + terminfo};
+            if (profondita[i])
+                come.ambiente.push_back(std::string("COLORTERM=") + profondita[i]);
+            Terminale t = avviaInTerminale(come);
+            EXPECT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+            const std::string schermo = (caso.dipinto ? pittura : "") +
+                                        comeSulTerminale(intestazione(0) + MENU) + CURSORE;
+            const std::string primo = PRENDI_SOLO + caso.colori[i] + PULISCI + schermo;
+            EXPECT_EQ(t.visto, primo);
+            invia(t, "x");
+            EXPECT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+            EXPECT_EQ(daQui(t.visto, primo.size()), PULISCI + schermo);
+            // Ended by a signal rather than by leaving: the farewell's 1.5
+            // seconds, times every case, would be a minute.
+            kill(t.pid, SIGTERM);
+            EXPECT_NE(attendiFine(t), -1);
+            termios dopo{};
+            EXPECT_TRUE(tcgetattr(t.slave, &dopo) == 0 && stessiModi(t.iniziali, dopo));
+            EXPECT_EQ(finale(t.visto, sizeof RESTITUISCI - 1), RESTITUISCI);
+            EXPECT_EQ(t.visto.find("\x1b]"), std::string::npos) << "no OSC at all";
+            chiudi(t);
+        }
+    rimuoviTerminfo(terminfo);
 }
 
 // Where no job-control shell is above the program (a tmux pane's own command,

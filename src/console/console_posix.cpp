@@ -25,12 +25,12 @@
 
 namespace {
 
-const char COLORI[] = "\x1b[34;107m";         // blue on bright white
 const char PAGINA_NUOVA[] = "\f";             // a clear, when the output is no screen
 
 bool tastieraTerminale = false;
 bool schermoTerminale = false;
 bool coloriImpostati = false;
+std::string colori; // blue on white, as this terminal is asked for them
 // The terminal erases in its default colours: each clear is followed by
 // painting the whole screen.
 bool dipingiSchermo = false;
@@ -247,7 +247,7 @@ void ridisegna(const char* prima)
 {
     if (!schermoTerminale || schermo.empty())
         return;
-    std::string disegno = prima + std::string(coloriImpostati ? COLORI : "") +
+    std::string disegno = prima + (coloriImpostati ? colori : "") +
                           perIlTerminale(schermo) + (cursoreDisegnato ? CURSORE_DISEGNATO : "");
     scriviTutto(disegno.data(), disegno.size());
 }
@@ -352,7 +352,11 @@ void apriConsole()
     tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
                         tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
     schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
-    dipingiSchermo = schermoTerminale && senzaFondoAlCancellare(std::getenv("TERM"));
+    const char* nome = std::getenv("TERM");
+    dipingiSchermo = schermoTerminale && senzaFondoAlCancellare(nome);
+    if (schermoTerminale)
+        colori = coloriDelProgramma(nome, std::getenv("COLORTERM"), coloriNellaVoce(voceTerminfo(nome)),
+                                    std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr);
     apriSveglia();
     installaSegnali();
     prendiTerminale();
@@ -362,7 +366,7 @@ void apriConsole()
 void impostaColori()
 {
     coloriImpostati = true;
-    scriviComando(COLORI);
+    scriviComando(colori.c_str());
 }
 
 void pulisciSchermo()

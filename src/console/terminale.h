@@ -29,6 +29,38 @@ extern const char RESTITUISCI_SCHERMO[];
 extern const char CURSORE_DISEGNATO[];
 extern const char CURSORE_CANCELLATO[];
 
+// The program's colours, blue text on a white background, as this terminal
+// is asked for them. nome is TERM and profondita COLORTERM (nullptr when
+// unset); coloriTerminfo is the number of colours TERM's terminfo entry gives
+// (0 when unknown); dentroMultiplexer says that tmux or GNU screen stands
+// between the program and the terminal (TMUX or STY is set).
+// A theme redefines the sixteen named colours for its own, usually dark,
+// background, and its "blue" on its "bright white" may be light on light;
+// so where the terminal takes exact colours the program asks for its own:
+// - 24-bit, the blue and white of the Windows console's own palette
+//   (#000080 on #ffffff, 16:1), where COLORTERM says truecolor or 24bit;
+// - else, where the terminal has 256 colours, the cube's 56 (#5f00d7) on its
+//   231 (#ffffff), 8.5:1: the bluest entry at 7:1 or better outside 16 to 21,
+//   which base16 shell themes redefine (their 18 would be a theme's colour);
+// - else the named blue on bright white.
+// COLORTERM is not taken from inside tmux or GNU screen: it is what the
+// server inherited, and GNU screen (4.9) cannot pass 24-bit colour on, while
+// tmux turns it into the nearest cube entry, 18. The Linux console keeps the
+// named colours whatever COLORTERM says: it maps 24-bit and 256-colour
+// requests to the nearest of its own sixteen, and its bright blue on its grey
+// is 2.1:1, where its blue is 5.6:1.
+std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo,
+                               bool dentroMultiplexer);
+
+// How many colours the compiled terminfo entry voce gives (its "colors"); 0
+// when it gives none or cannot be read.
+int coloriNellaVoce(const std::string& voce);
+
+// The terminfo entry of a terminal called nome, looked for where ncurses
+// looks ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's folders);
+// empty when there is none or the name could reach outside those folders.
+std::string voceTerminfo(const char* nome);
+
 // The clear of the screen that the program writes (cursor home, then erase).
 extern const char PULISCI_SCHERMO[];
 
