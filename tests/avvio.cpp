@@ -608,3 +608,148 @@ void esceERestituisce(Terminale& t, const termios& prima)
     ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
     EXPECT_TRUE(stessiModi(prima, dopo));
 }
+
+SchermoVisto schermoVuoto(int righe, int colonne)
+{
+    SchermoVisto s;
+    s.righe = righe;
+    s.colonne = colonne;
+    s.testo.assign(static_cast<size_t>(righe), std::string(static_cast<size_t>(colonne), ' '));
+    s.inversi = s.testo;
+    return s;
+}
+
+namespace {
+
+void scorriSeServe(SchermoVisto& s)
+{
+    if (s.riga < s.righe - 1) {
+        ++s.riga;
+        return;
+    }
+    for (auto* righe : {&s.testo, &s.inversi}) {
+        righe->erase(righe->begin());
+        righe->push_back(std::string(static_cast<size_t>(s.colonne), ' '));
+    }
+}
+
+void cancellaCelle(SchermoVisto& s, int riga, int da, int a)
+{
+    for (int c = da; c < a; ++c) {
+        s.testo[static_cast<size_t>(riga)][static_cast<size_t>(c)] = ' ';
+        s.inversi[static_cast<size_t>(riga)][static_cast<size_t>(c)] = ' ';
+    }
+}
+
+void sequenzaVista(SchermoVisto& s, const std::string& corpo, char finale)
+{
+    std::vector<int> n(1, 0);
+    for (char c : corpo) {
+        if (c == ';')
+            n.push_back(0);
+        else if (c >= '0' && c <= '9')
+            n.back() = n.back() * 10 + (c - '0');
+    }
+    const int passo = std::max(1, n[0]);
+    const int qui = std::min(s.colonna, s.colonne - 1);
+    switch (finale) {
+    case 'H':
+        s.riga = std::min(s.righe, std::max(1, n[0])) - 1;
+        s.colonna = std::min(s.colonne, std::max(1, n.size() > 1 ? n[1] : 1)) - 1;
+        break;
+    case 'C': s.colonna = std::min(s.colonne - 1, qui + passo); break;
+    case 'D': s.colonna = std::max(0, qui - passo); break;
+    case 'K':
+        cancellaCelle(s, s.riga, n[0] == 0 ? qui : 0, n[0] == 1 ? qui + 1 : s.colonne);
+        break;
+    case 'J':
+        for (int r = 0; r < s.righe; ++r)
+            if (n[0] == 2 || (n[0] == 0 && r > s.riga) || (n[0] == 1 && r < s.riga))
+                cancellaCelle(s, r, 0, s.colonne);
+        if (n[0] != 2)
+            cancellaCelle(s, s.riga, n[0] == 0 ? qui : 0, n[0] == 1 ? qui + 1 : s.colonne);
+        break;
+    case 'm':
+        for (size_t i = 0; i < n.size(); ++i) {
+            if (n[i] == 38 || n[i] == 48)
+                i += i + 1 < n.size() && n[i + 1] == 2 ? 4 : 2;
+            else if (n[i] == 7 || n[i] == 0 || n[i] == 27)
+                s.inverso = n[i] == 7;
+        }
+        break;
+    case 'h':
+        if (corpo == "?1049")
+            s = schermoVuoto(s.righe, s.colonne);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void leggiSulloSchermo(SchermoVisto& s, const std::string& byte)
+{
+    const std::string tutto = s.sospeso + byte;
+    s.sospeso.clear();
+    for (size_t i = 0; i < tutto.size(); ++i) {
+        const char c = tutto[i];
+        if (c == '\x1b') {
+            size_t fine = i + 2;
+            while (fine < tutto.size() && (tutto[fine] < 0x40 || tutto[fine] > 0x7e))
+                ++fine;
+            if (fine >= tutto.size()) {
+                s.sospeso = tutto.substr(i);
+                return;
+            }
+            sequenzaVista(s, tutto.substr(i + 2, fine - i - 2), tutto[fine]);
+            i = fine;
+        } else if (c == '\r') {
+            s.colonna = 0;
+        } else if (c == '\n') {
+            scorriSeServe(s);
+        } else if (c == '\b') {
+            s.colonna = s.colonna == s.colonne ? s.colonne - 2 : std::max(0, s.colonna - 1);
+        } else if (c == '\t') {
+            s.colonna = std::min(s.colonne - 1, (std::min(s.colonna, s.colonne - 1) / 8 + 1) * 8);
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            if (s.colonna == s.colonne) {
+                s.colonna = 0;
+                scorriSeServe(s);
+            }
+            s.testo[static_cast<size_t>(s.riga)][static_cast<size_t>(s.colonna)] = c;
+            s.inversi[static_cast<size_t>(s.riga)][static_cast<size_t>(s.colonna)] = s.inverso ? 'x' : ' ';
+            ++s.colonna;
+        }
+    }
+}
+
+std::string testoVisto(const SchermoVisto& s)
+{
+    std::string testo;
+    for (const std::string& riga : s.testo)
+        testo += riga.substr(0, riga.find_last_not_of(' ') + 1) + "\n";
+    return testo;
+}
+
+int celleInverse(const SchermoVisto& s)
+{
+    int quante = 0;
+    for (const std::string& riga : s.inversi)
+        quante += static_cast<int>(std::count(riga.begin(), riga.end(), 'x'));
+    return quante;
+}
+
+bool attendiSulloSchermo(Terminale& t, SchermoVisto& s, const std::string& testo, double secondi)
+{
+    for (double limite = adesso() + secondi;;) {
+        if (t.visto.size() < s.letti)
+            return false; // the program was killed for writing without end
+        leggiSulloSchermo(s, t.visto.substr(s.letti));
+        s.letti = t.visto.size();
+        if (testoVisto(s).find(testo) != std::string::npos)
+            return true;
+        if (adesso() >= limite)
+            return false;
+        leggiDisponibile(t, 50);
+    }
+}

@@ -171,3 +171,28 @@ bool stessiModi(const termios& a, const termios& b);
 // Leaves with "e": the program must end with status 1 and leave the terminal's
 // modes as they were before it started.
 void esceERestituisce(Terminale& t, const termios& prima);
+
+// What a terminal shows, worked out from what it was sent: a model of a
+// terminal of its own, for the tests that look at the screen rather than at
+// the bytes (the program sends only what changed). It follows what the
+// program sends: text, CR, LF, BS, tab, moves, erases, reverse video, the
+// alternate screen; a line feed on the last row scrolls.
+struct SchermoVisto {
+    int righe = 24, colonne = 80;
+    std::vector<std::string> testo;    // each row's characters
+    std::vector<std::string> inversi;  // each row's cells in reverse video, 'x' for each
+    int riga = 0, colonna = 0;         // colonna == colonne: waiting to wrap
+    bool inverso = false;
+    std::string sospeso;               // a sequence cut at the end of what came
+    size_t letti = 0;                  // how much of a terminal's output it has followed
+};
+SchermoVisto schermoVuoto(int righe = 24, int colonne = 80);
+void leggiSulloSchermo(SchermoVisto& s, const std::string& byte);
+// The rows shown, without their trailing blanks, joined by line feeds.
+std::string testoVisto(const SchermoVisto& s);
+// How many cells are drawn in reverse video.
+int celleInverse(const SchermoVisto& s);
+
+// Reads until the screen the terminal shows holds testo, or the time is up;
+// s follows the terminal's output from s.letti on.
+bool attendiSulloSchermo(Terminale& t, SchermoVisto& s, const std::string& testo, double secondi = 30);

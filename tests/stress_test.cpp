@@ -208,6 +208,24 @@ Contatto contattoMostrato(const std::string& schermo)
             campo(schermo, "\n\tCellulare : ")};
 }
 
+std::string senzaBianchiInFondo(const std::string& testo)
+{
+    return testo.substr(0, testo.find_last_not_of(' ') + 1);
+}
+
+// A record as a model of the terminal shows it: each tab became blanks, and
+// the blanks a name ends with cannot be told from the screen's.
+Contatto contattoVisto(const SchermoVisto& s)
+{
+    std::string righe;
+    for (const std::string& riga : s.testo)
+        righe += "\n" + riga;
+    const std::string tab(8, ' ');
+    return {senzaBianchiInFondo(campo(righe, "\n" + tab + "Cognome : ")),
+            senzaBianchiInFondo(campo(righe, "\n" + tab + "Nome : ")),
+            senzaBianchiInFondo(campo(righe, "\n" + tab + "Cellulare : "))};
+}
+
 // A browse as shown, record by record, against the model's book at that moment.
 void confrontaSfoglio(const std::vector<Contatto>& visti, const std::vector<Contatto>& attesi)
 {
@@ -372,23 +390,35 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
     EXPECT_GE(ridimensionamenti, 20);
     EXPECT_GE(pause, 20);
 
-    // The closing browse, alone on the terminal.
-    const size_t inizio = t.visto.size();
-    invia(t, "v" + std::string(std::max<size_t>(m.libro.size(), 1), ' '));
-    ASSERT_TRUE(attendiTesto(t, PROMPT, static_cast<int>(occorrenze(t.visto, PROMPT)) + 1)) << "no menu after the browse";
-    std::string fine;
-    for (char c : t.visto.substr(inizio))
-        if (c != '\r')
-            fine += c;
+    // The closing browse, alone on the terminal, one key at a time, read on
+    // a model of the terminal: the program sends only what changes. A resize
+    // first draws the screen whole, from which the model starts: to a size
+    // the session never gave it, so that it is a change.
+    ridimensiona(t, 51, 161);
+    ASSERT_TRUE(attendiInattivo(t)) << "the program never settled";
+    const size_t intero = t.visto.rfind("\x1b[H\x1b[2J");
+    ASSERT_NE(intero, std::string::npos);
+    SchermoVisto s = schermoVuoto(51, 161);
+    s.letti = intero;
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "digita la scelta :"));
+    ASSERT_NE(testoVisto(s).find("contatti presenti : " + std::to_string(m.libro.size()) + " "),
+              std::string::npos) << testoVisto(s);
     std::vector<Contatto> visti;
-    for (size_t p = fine.find("\n\n\tContatto n."); p != std::string::npos;
-         p = fine.find("\n\n\tContatto n.", p + 1)) {
-        std::string schermo = fine.substr(p, fine.find("\x1b[H", p) - p);
-        visti.push_back(contattoMostrato(schermo));
+    invia(t, "v");
+    for (size_t n = 1; n <= m.libro.size(); ++n) {
+        ASSERT_TRUE(attendiSulloSchermo(t, s, "Contatto n." + std::to_string(n) + "\n")) << testoVisto(s);
+        ASSERT_TRUE(attendiInattivo(t)) << "the program never settled"; // the whole screen is read
+        ASSERT_TRUE(attendiSulloSchermo(t, s, "Premere un tasto")) << testoVisto(s);
+        visti.push_back(contattoVisto(s));
+        invia(t, " ");
     }
-    confrontaSfoglio(visti, m.libro);
-    EXPECT_NE(fine.rfind("contatti presenti : " + std::to_string(m.libro.size()) + "\t"),
-              std::string::npos);
+    if (m.libro.empty())
+        invia(t, " ");
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "digita la scelta :")) << "no menu after the browse";
+    std::vector<Contatto> libro = m.libro;
+    for (Contatto& c : libro)
+        c = {senzaBianchiInFondo(c.cognome), senzaBianchiInFondo(c.nome), c.numero};
+    confrontaSfoglio(visti, libro);
 
     esceERestituisce(t, t.iniziali);
     chiudi(t);

@@ -29,7 +29,6 @@ const char RESTITUISCI[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 // The insertion point the program draws where a key is awaited: a blank cell
 // in reverse video, the terminal's cursor left on it; and that cell blank again.
 const char CURSORE[] = "\x1b[7m \x1b[27m\x1b[D";
-const char SENZA_CURSORE[] = " \x1b[D";
 // The menu's prompt as the terminal gets it, with the insertion point after it.
 const std::string PROMPT = std::string("digita la scelta : ") + CURSORE;
 
@@ -40,14 +39,22 @@ std::string menuSulTerminale(unsigned presenti)
     return PULISCI + comeSulTerminale(intestazione(presenti) + MENU) + CURSORE;
 }
 
-// What a field shows once typed into: each key's write erases the insertion
-// point, echoes the key and draws the point after it.
+// What a field shows once typed into: each key's write is the key's echo,
+// first, over the insertion point, then the point drawn after it.
 std::string battuto(const std::string& testo)
 {
     std::string scritto;
     for (char c : testo)
-        scritto += SENZA_CURSORE + std::string(1, c) + CURSORE;
+        scritto += std::string(1, c) + CURSORE;
     return scritto;
+}
+
+// The screen the terminal shows after everything it was sent.
+std::string schermoVisto(const Terminale& t, int righe = 24, int colonne = 80)
+{
+    SchermoVisto s = schermoVuoto(righe, colonne);
+    leggiSulloSchermo(s, t.visto);
+    return testoVisto(s);
 }
 
 class TerminaleTest : public ::testing::Test {
@@ -70,14 +77,6 @@ protected:
         termios dopo{};
         return tcgetattr(t.slave, &dopo) == 0 && stessiModi(prima, dopo);
     }
-    // What the terminal received after the n-th menu prompt.
-    std::string dopoPrompt(int n)
-    {
-        size_t p = 0;
-        for (int i = 0; i < n; ++i)
-            p = t.visto.find(PROMPT, p) + PROMPT.size();
-        return t.visto.substr(p);
-    }
     Terminale t;
     termios prima{};
 };
@@ -93,35 +92,86 @@ TEST_F(TerminaleTest, takesTheTerminalInItsColoursOnTheAlternateScreen)
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
-TEST_F(TerminaleTest, theMenuKeyIsNotEchoed)
+// A key that chooses nothing draws header and menu again: the same screen,
+// so nothing at all is sent, the key's echo least of all.
+TEST_F(TerminaleTest, theMenuKeyIsNotEchoedAndTheSameScreenIsNotSentAgain)
 {
+    ASSERT_TRUE(attendiInattivo(t));
+    const size_t giaVisto = t.visto.size();
     invia(t, "x");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-    EXPECT_EQ(dopoPrompt(1).rfind(PULISCI, 0), 0u) << "the next clear follows the prompt directly";
+    ASSERT_TRUE(attendiInattivo(t)) << "the key was read";
+    EXPECT_EQ(t.visto.substr(giaVisto), "");
     invia(t, "e");
     attendiFine(t);
 }
 
-// A terminal sends CR for Enter and LF for Ctrl+J: two keys, each choosing
-// nothing at the menu, however close together they come. (Only a text's CR
-// LF is one Enter.)
+// A terminal sends CR for Enter and LF for Ctrl+J: two keys, however close
+// together they come. (Only a text's CR LF is one Enter.) Browsing two
+// contacts, the first ends the first one's pause and the second the other's.
 TEST_F(TerminaleTest, enterThenCtrlJAreTwoKeys)
 {
-    invia(t, "\r\n");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    invia(t, tastiAggiunta("Rossi", "Mario", "1") + tastiAggiunta("Verdi", "Luca", "2") + "v");
     ASSERT_TRUE(attendiInattivo(t));
-    EXPECT_EQ(dopoPrompt(1), menuSulTerminale(0) + menuSulTerminale(0));
+    ASSERT_NE(schermoVisto(t).find("Cognome : rossi"), std::string::npos) << schermoVisto(t);
+    invia(t, "\r\n");
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_NE(schermoVisto(t).find("digita la scelta :"), std::string::npos) << schermoVisto(t);
+    esceERestituisce(t, prima);
+}
+
+// A screen reader names a key when the key's echo is the first thing written
+// after it: the character itself, or Backspace's \b (then it names the
+// character erased). So each key a field takes writes its echo first, and
+// the insertion point only after it; a key the field refuses writes nothing.
+TEST_F(TerminaleTest, eachKeyAFieldTakesIsEchoedFirst)
+{
+    const struct {
+        const char* campo;
+        const char* arrivo; // the keys that reach the field
+        bool nome;          // a name: letters, blanks, apostrophes; else digits
+    } campi[] = {{"surname", "a", true}, {"first name", "\r", true}, {"number", "\r", false}};
+    const struct {
+        const char* cosa;
+        char tasto;
+        bool inUnNome, inUnNumero;
+        char eco;
+    } tasti[] = {
+        {"a letter", 'R', true, false, 'R'},  {"a digit", '7', false, true, '7'},
+        {"an apostrophe", '\'', true, false, '\''}, {"a blank", ' ', true, false, ' '},
+        {"Backspace", '\x7f', true, true, '\b'},
+    };
+    for (const auto& campo : campi) {
+        invia(t, campo.arrivo);
+        for (const auto& tasto : tasti) {
+            SCOPED_TRACE(std::string(campo.campo) + ", " + tasto.cosa);
+            ASSERT_TRUE(attendiInattivo(t));
+            const size_t giaVisto = t.visto.size();
+            invia(t, std::string(1, tasto.tasto));
+            ASSERT_TRUE(attendiInattivo(t));
+            const std::string scritto = t.visto.substr(giaVisto);
+            if (campo.nome ? tasto.inUnNome : tasto.inUnNumero) {
+                EXPECT_EQ(scritto.substr(0, 1), std::string(1, tasto.eco)) << scritto;
+                EXPECT_NE(scritto.find("\x1b[7m \x1b[27m"), std::string::npos)
+                    << "the point drawn after it: " << scritto;
+            } else {
+                EXPECT_EQ(scritto, "") << "refused, so nothing written";
+            }
+        }
+    }
+    invia(t, "1\r ");
     esceERestituisce(t, prima);
 }
 
 TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
 {
     // Left arrow ends in 'D' and the Delete key in '3~': neither may act as a letter.
+    ASSERT_TRUE(attendiInattivo(t));
+    const size_t giaVisto = t.visto.size();
     invia(t, "\x1b[D");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
     invia(t, "\x1b[3~");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
-    EXPECT_EQ(t.visto.find("Lista vuota"), std::string::npos);
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(t.visto.substr(giaVisto), "") << "the menu stays as it is";
     invia(t, "e");
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
@@ -131,7 +181,7 @@ TEST_F(TerminaleTest, waitingForAKeyUsesNoCpu)
     attesaSenzaCosto(t);
     // A lone Escape waits a moment for the rest of a sequence, then is one key.
     invia(t, "\x1b");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
     attesaSenzaCosto(t);
     invia(t, "e");
     attendiFine(t);
@@ -218,8 +268,7 @@ void rimuoviTerminfo(const std::string& cartella)
 // terminal's own colours (GNU screen's entries), each clear is followed by
 // painting every cell. No name gets any other request (an OSC would be
 // printed by the Linux console, swallow text on mlterm and go unanswered and
-// undone on others). The exact bytes of the first screen, and of the screen
-// after a key, for each.
+// undone on others). The exact bytes of the first screen for each.
 TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted)
 {
     std::string pittura;
@@ -268,9 +317,15 @@ TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted
                                         comeSulTerminale(intestazione(0) + MENU) + CURSORE;
             const std::string primo = PRENDI_SOLO + caso.colori[i] + PULISCI + schermo;
             EXPECT_EQ(t.visto, primo);
-            invia(t, "x");
-            EXPECT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-            EXPECT_EQ(daQui(t.visto, primo.size()), PULISCI + schermo);
+            // The next screen changes only some rows: no clear, and what
+            // vanished is erased with blanks where the terminal would
+            // erase in its own colours.
+            invia(t, "v");
+            EXPECT_TRUE(attendiInattivo(t));
+            const std::string secondo = daQui(t.visto, primo.size());
+            EXPECT_NE(schermoVisto(t).find("        Lista vuota!!\n"), std::string::npos) << schermoVisto(t);
+            EXPECT_EQ(secondo.find(PULISCI), std::string::npos) << secondo;
+            EXPECT_EQ(secondo.find("\x1b[K") == std::string::npos, caso.dipinto) << secondo;
             // Ended by a signal rather than by leaving: the farewell's 1.5
             // seconds, times every case, would be a minute.
             kill(t.pid, SIGTERM);
@@ -297,9 +352,11 @@ TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
     }
     for (int volta = 1; volta <= 2; ++volta) {
         SCOPED_TRACE("Ctrl+Z " + std::to_string(volta));
+        ASSERT_TRUE(attendiInattivo(t));
         size_t primaDellaSosta = t.visto.size();
+        const int richieste = static_cast<int>(occorrenze(t.visto, PROMPT));
         invia(t, "\x1a");
-        ASSERT_TRUE(attendiTesto(t, PROMPT, 2 * volta)) << t.visto;
+        ASSERT_TRUE(attendiTesto(t, PROMPT, richieste + 1)) << t.visto;
         ASSERT_TRUE(attendiInattivo(t));
         termios durante{};
         ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
@@ -307,8 +364,9 @@ TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
         EXPECT_EQ(t.visto.substr(primaDellaSosta),
                   RESTITUISCI + std::string(PRENDI) + comeSulTerminale(intestazione(0) + MENU) + CURSORE)
             << "given back, then taken again and redrawn in the program's colours";
-        invia(t, "x");
-        ASSERT_TRUE(attendiTesto(t, PROMPT, 2 * volta + 1)) << "the next key is a command at once";
+        invia(t, "v");
+        ASSERT_TRUE(attendiTesto(t, "Lista vuota!!", volta)) << "the next key is a command at once";
+        invia(t, " ");
     }
     esceERestituisce(t, prima);
 }
@@ -347,19 +405,26 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
 }
 
 // Over a slow link (ssh, a serial line) the bytes of one key may arrive apart:
-// the program waits a moment after Escape for the rest. Each key here chooses
-// nothing, so the menu is drawn once; read as an Escape and loose keys it
-// would be drawn once for each. The rest is sent once the program has read
-// the Escape alone and sleeps again, and a try counts only if the rest went
-// out well within the program's wait: a machine too slow for that says
-// nothing about the program, and the test reports itself skipped.
+// the program waits a moment after Escape for the rest. Each key here is
+// refused by the field it is typed into, so nothing is written; read as an
+// Escape and loose keys, a letter or a digit among them would be echoed. The
+// rest is sent once the program has read the Escape alone and sleeps again,
+// and a try counts only if the rest went out well within the program's wait:
+// a machine too slow for that says nothing about the program, and the test
+// reports itself skipped.
 TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
 {
     const double BEN_ENTRO_L_ATTESA = 0.03;
     std::string nonGiudicati;
-    // Down arrow (CSI), PgDn (CSI with a parameter), F2 (SS3), Alt+x.
-    for (const char* resto : {"[B", "[6~", "OQ", "x"}) {
-        SCOPED_TRACE(resto);
+    // Down arrow (CSI), F2 (SS3) and Alt+x in a name, PgDn (CSI with a
+    // parameter) in the number.
+    const struct {
+        const char* resto;
+        const char* prima; // the keys that bring the program to the field
+    } casi[] = {{"[B", "a"}, {"OQ", ""}, {"x", ""}, {"[6~", "R\rM\r"}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.resto);
+        invia(t, caso.prima);
         bool provato = false;
         for (int prova = 0; prova < 20 && !provato; ++prova) {
             ASSERT_TRUE(attendiInattivo(t));
@@ -371,16 +436,17 @@ TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
                      statoDelProcesso(t.pid) == 'S') &&
                    adesso() - inviato < BEN_ENTRO_L_ATTESA) {
             }
-            invia(t, resto);
+            invia(t, caso.resto);
             provato = adesso() - inviato < BEN_ENTRO_L_ATTESA;
             ASSERT_TRUE(attendiInattivo(t));
             if (provato) {
-                EXPECT_EQ(t.visto.substr(giaVisto), menuSulTerminale(0));
+                EXPECT_EQ(t.visto.substr(giaVisto), "") << "one key, refused: nothing echoed";
             }
         }
         if (!provato)
-            nonGiudicati += std::string(" ESC ") + resto;
+            nonGiudicati += std::string(" ESC ") + caso.resto;
     }
+    invia(t, "1\r ");
     esceERestituisce(t, prima);
     if (!nonGiudicati.empty())
         GTEST_SKIP() << "in 20 tries this machine never sent the rest in time for:" << nonGiudicati;
@@ -434,29 +500,31 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     EXPECT_EQ(durante.c_cc[VQUIT], _POSIX_VDISABLE);
     EXPECT_NE(durante.c_lflag & ISIG, 0u) << "Ctrl+Z still suspends";
 
-    // At the menu each chooses nothing: one redraw of header and menu, no more.
-    invia(t, "\x03");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
-    invia(t, "\x1c");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 3)) << t.visto;
+    // At the menu each chooses nothing: the menu stays, and nothing is sent.
     ASSERT_TRUE(attendiInattivo(t));
-    EXPECT_EQ(occorrenze(t.visto, PROMPT), 3u);
-    EXPECT_EQ(dopoPrompt(1), menuSulTerminale(0) + menuSulTerminale(0));
+    const size_t giaVisto = t.visto.size();
+    invia(t, "\x03");
+    ASSERT_TRUE(attendiInattivo(t));
+    invia(t, "\x1c");
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(t.visto.substr(giaVisto), "");
 
     // In a field neither is echoed nor kept, nor ends the entry.
     invia(t, "aRo\x03ssi\x1c\rMa\x1crio\r3\x03" "33\r");
     ASSERT_TRUE(attendiTesto(t, "Contatto aggiunto!!")) << t.visto;
-    EXPECT_NE(t.visto.find("aggiungi cognome : " + (CURSORE + battuto("Rossi"))), std::string::npos) << t.visto;
-    EXPECT_NE(t.visto.find("aggiungi nome : " + (CURSORE + battuto("Mario"))), std::string::npos) << t.visto;
-    EXPECT_NE(t.visto.find("inserisci numero telefonico : " + (CURSORE + battuto("333"))), std::string::npos)
-        << t.visto;
-    // At a key wait each counts as the key.
+    for (const char* campo : {"Rossi", "Mario", "333"})
+        EXPECT_NE(t.visto.find(battuto(campo)), std::string::npos) << campo << ": " << t.visto;
+    // At a key wait each counts as the key: the first ends the message, the
+    // next two the pauses of a browse, one per contact.
+    SchermoVisto s = schermoVuoto();
     invia(t, "\x03" "aBianchi\rAnna\r1\r\x1c");
-    ASSERT_TRUE(attendiTesto(t, "contatti presenti : 2\t")) << t.visto;
-    invia(t, "v\x03\x1c");
-    ASSERT_TRUE(attendiTesto(t, PROMPT, 6)) << t.visto;
-    EXPECT_NE(t.visto.find(comeSulTerminale(vista("bianchi", "anna", "1"))), std::string::npos);
-    EXPECT_NE(t.visto.find(comeSulTerminale(vista("rossi", "mario", "333"))), std::string::npos);
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "contatti presenti : 2 ")) << testoVisto(s);
+    invia(t, "v");
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "Cognome : bianchi")) << testoVisto(s);
+    invia(t, "\x03");
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "Cognome : rossi")) << testoVisto(s);
+    invia(t, "\x1c");
+    ASSERT_TRUE(attendiSulloSchermo(t, s, "digita la scelta :")) << testoVisto(s);
     esceERestituisce(t, prima);
 }
 
@@ -477,20 +545,33 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         attesaSenzaCosto(t);
         ASSERT_EQ(waitpid(t.pid, nullptr, WNOHANG), 0) << "the program took no data for the end";
 
-        // Far more screens than the terminal holds, while nobody reads them.
-        const unsigned tasti = 300;
+        // A round from the menu to a message and back, read as it comes: it
+        // sends the same bytes every time.
         size_t giaVisto = t.visto.size();
-        invia(t, std::string(tasti, 'x'));
+        invia(t, "v ");
+        ASSERT_TRUE(attendiInattivo(t));
+        const std::string giro = t.visto.substr(giaVisto);
+        ASSERT_NE(giro.find("Lista vuota!!"), std::string::npos) << giro;
+
+        // Far more rounds than the terminal holds, while nobody reads them.
+        const unsigned giri = 600;
+        giaVisto = t.visto.size();
+        std::string tasti, attesi;
+        for (unsigned i = 0; i < giri; ++i) {
+            tasti += "v ";
+            attesi += giro;
+        }
+        invia(t, tasti);
         ASSERT_TRUE(attendiBloccatoInScrittura(t)) << "the program never waited on the terminal";
-        ASSERT_TRUE(attendiTesto(t, PROMPT, tasti + 1, 60)) << "screens were lost";
-        std::string attesi;
-        for (unsigned i = 0; i < tasti; ++i)
-            attesi += menuSulTerminale(0);
+        ASSERT_TRUE(attendiTesto(t, giro, giri + 1, 60)) << "screens were lost";
+        ASSERT_TRUE(attendiInattivo(t));
         EXPECT_TRUE(t.visto.substr(giaVisto) == attesi) << "every screen whole, in order";
 
+        SchermoVisto s = schermoVuoto();
         invia(t, tastiAggiunta("Verdi", "Luca", "42") + "v");
-        ASSERT_TRUE(attendiTesto(t, "Premere un tasto per continuare . . . ")) << t.visto;
-        EXPECT_NE(t.visto.find(comeSulTerminale(vista("verdi", "luca", "42"))), std::string::npos);
+        ASSERT_TRUE(attendiSulloSchermo(t, s, "Premere un tasto per continuare . . .")) << testoVisto(s);
+        EXPECT_NE(testoVisto(s).find("Cognome : verdi\n        Nome : luca\n        Cellulare : 42"),
+                  std::string::npos) << testoVisto(s);
         invia(t, " ");
         esceERestituisce(t, t.iniziali);
         chiudi(t);
@@ -521,7 +602,7 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     EXPECT_EQ(t.visto.substr(primo), ridisegno + ridisegno);
 
     invia(t, "aRos");
-    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : " + (CURSORE + battuto("Ros")))) << t.visto;
+    ASSERT_TRUE(attendiTesto(t, battuto("Ros"))) << t.visto;
     size_t campo = t.visto.size();
     ridimensiona(t, 40, 120);
     ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros" + std::string(CURSORE))) << t.visto;

@@ -40,6 +40,8 @@ needs_quick_list() {
   needs_build_list
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] || echo libgtest-dev
   have strace || echo strace
+  # A model of a terminal, to see what the program's screens leave on one.
+  /usr/bin/python3 -c 'import pyte' 2>/dev/null || echo python3-pyte
 }
 
 needs_test_list() {

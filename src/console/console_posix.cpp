@@ -6,6 +6,7 @@
 #include "console.h"
 #include "tasti.h"
 #include "terminale.h"
+#include "videata.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,9 +35,6 @@ std::string colori; // blue on white, as this terminal is asked for them
 // The terminal erases in its default colours: each clear is followed by
 // painting the whole screen.
 bool dipingiSchermo = false;
-// The insertion point is drawn on the screen, to be erased before anything
-// else is written.
-bool cursoreDisegnato = false;
 struct termios modiOriginali;
 
 // Set while the terminal is ours; the signal handlers read it.
@@ -91,33 +89,29 @@ void scriviTutto(const char* dati, size_t lunghezza)
     }
 }
 
-// The screen's output as this terminal must get it, painted whole where a
-// clear would leave it in the terminal's own colours.
-std::string perIlTerminale(const std::string& dati)
+// The terminal's size; 0 by 0 where it cannot tell.
+void misura(int& righe, int& colonne)
 {
     struct winsize misura {};
-    if (!dipingiSchermo || ioctl(STDOUT_FILENO, TIOCGWINSZ, &misura) != 0)
-        return dati;
-    return conSchermoDipinto(dati, misura.ws_row, misura.ws_col);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &misura) != 0)
+        misura = winsize{};
+    righe = misura.ws_row;
+    colonne = misura.ws_col;
 }
 
-// Sends what has been written in one write; on a screen, the insertion point
-// drawn before goes first and, when a key is awaited (conCursore), is drawn
-// again after it.
+// Sends what has been written in one write. A screen gets only what changed
+// on it, with the insertion point drawn after it when a key is awaited
+// (conCursore); anything else gets the bytes as written.
 void inviaUscita(bool conCursore)
 {
     std::string dati = uscita->str();
-    bool daDisegnare = schermoTerminale && conCursore && !cursoreDisegnato;
-    if (dati.empty() && !daDisegnare)
+    if (dati.empty() && !(schermoTerminale && conCursore && !puntoSulloSchermo()))
         return;
     uscita->str(std::string());
     if (schermoTerminale) {
-        // A screen that starts with a clear erases the point itself.
-        bool daCancellare = cursoreDisegnato && dati.rfind(PULISCI_SCHERMO, 0) != 0;
-        std::string invio = (daCancellare ? CURSORE_CANCELLATO : "") + perIlTerminale(dati);
-        if (conCursore)
-            invio += CURSORE_DISEGNATO;
-        cursoreDisegnato = conCursore;
+        int righe = 0, colonne = 0;
+        misura(righe, colonne);
+        std::string invio = versoLaVideata(dati, righe, colonne, conCursore, dipingiSchermo);
         scriviTutto(invio.data(), invio.size());
     } else {
         scriviTutto(dati.data(), dati.size());
@@ -247,8 +241,10 @@ void ridisegna(const char* prima)
 {
     if (!schermoTerminale || schermo.empty())
         return;
+    int righe = 0, colonne = 0;
+    misura(righe, colonne);
     std::string disegno = prima + (coloriImpostati ? colori : "") +
-                          perIlTerminale(schermo) + (cursoreDisegnato ? CURSORE_DISEGNATO : "");
+                          videataRidisegnata(schermo, righe, colonne, dipingiSchermo);
     scriviTutto(disegno.data(), disegno.size());
 }
 

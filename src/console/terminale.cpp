@@ -8,8 +8,9 @@
 
 const char PRENDI_SCHERMO[] = "\x1b[?1049h\x1b[?25l";
 const char RESTITUISCI_SCHERMO[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
-const char CURSORE_DISEGNATO[] = "\x1b[7m \x1b[27m\x1b[D";
-const char CURSORE_CANCELLATO[] = " \x1b[D";
+const char CURSORE_DISEGNATO[] = "\x1b[7m \x1b[27m";
+const char CURSORE_CANCELLATO[] = " ";
+const char INDIETRO[] = "\x1b[D";
 const char PULISCI_SCHERMO[] = "\x1b[H\x1b[2J";
 
 namespace {

@@ -22,12 +22,13 @@ extern const char PRENDI_SCHERMO[];
 extern const char RESTITUISCI_SCHERMO[];
 
 // The insertion point, drawn as a cell in reverse video (the text's blue)
-// where the terminal's cursor stands, which stays there: whatever is written
-// next starts on that cell. CURSORE_CANCELLATO puts the cell back blank in
-// the current colours; the point is only ever drawn after the last thing
-// written, on a cell that nothing has written yet.
+// where the terminal's cursor stands, on a cell that nothing has written yet;
+// CURSORE_CANCELLATO puts the cell back blank in the current colours. Either
+// leaves the cursor after the cell, and a step back (INDIETRO) puts it on the
+// cell again: whatever is written next starts there.
 extern const char CURSORE_DISEGNATO[];
 extern const char CURSORE_CANCELLATO[];
+extern const char INDIETRO[];
 
 // The program's colours, blue text on a white background, as this terminal
 // is asked for them. nome is TERM and profondita COLORTERM (nullptr when

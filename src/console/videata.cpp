@@ -1,0 +1,339 @@
+#include "videata.h"
+
+#include "terminale.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A cell is its character; this bit, set, says it is drawn in reverse video
+// (the insertion point). The program writes plain ASCII only.
+const char INVERSO = static_cast<char>(0x80);
+const char VUOTA = ' ';
+
+// What the terminal shows: its cells row after row, and the cursor. A cursor
+// column equal to the width is the end of a row after its last cell was
+// written: the next character goes to the next row (the terminal waits to wrap).
+std::string mostrata;
+int righeMostrate = 0, colonneMostrate = 0;
+int rigaMostrata = 0, colonnaMostrata = 0;
+bool conosciuta = false;
+bool puntoMostrato = false;
+
+size_t cella(int colonne, int riga, int colonna)
+{
+    return static_cast<size_t>(riga) * static_cast<size_t>(colonne) + static_cast<size_t>(colonna);
+}
+
+// A line feed on the last row scrolls the screen up by one.
+void aCapo(std::string& celle, int colonne, int& riga)
+{
+    if (cella(colonne, riga + 1, 0) < celle.size()) {
+        ++riga;
+        return;
+    }
+    celle.erase(0, static_cast<size_t>(colonne));
+    celle.append(static_cast<size_t>(colonne), VUOTA);
+}
+
+void svuota(std::string& celle, size_t da, size_t a) { std::fill(celle.begin() + da, celle.begin() + a, VUOTA); }
+
+// A control sequence's numbers: ESC [ 12 ; 3 H gives 12 and 3; none given is 0.
+std::vector<int> parametri(const std::string& testo)
+{
+    std::vector<int> numeri(1, 0);
+    for (char c : testo) {
+        if (c == ';')
+            numeri.push_back(0);
+        else if (std::isdigit(static_cast<unsigned char>(c)))
+            numeri.back() = std::min(9999, numeri.back() * 10 + (c - '0'));
+    }
+    return numeri;
+}
+
+// Only reverse video matters here: every other attribute the program sets is
+// its colours, the same for every cell. 38 and 48 carry a colour of their own.
+void selezionaGrafica(const std::vector<int>& numeri, char& penna)
+{
+    for (size_t i = 0; i < numeri.size(); ++i) {
+        if (numeri[i] == 0 || numeri[i] == 27)
+            penna = 0;
+        else if (numeri[i] == 7)
+            penna = INVERSO;
+        else if ((numeri[i] == 38 || numeri[i] == 48) && i + 1 < numeri.size())
+            i += numeri[i + 1] == 2 ? 4 : 2;
+    }
+}
+
+// ESC [ J and ESC [ K: 0 from the cursor on, 1 up to it, 2 all.
+void cancella(std::string& celle, int colonne, int riga, int colonna, int modo, bool soloRiga)
+{
+    size_t inizio = soloRiga ? cella(colonne, riga, 0) : 0;
+    size_t fine = soloRiga ? cella(colonne, riga + 1, 0) : celle.size();
+    size_t qui = cella(colonne, riga, std::min(colonna, colonne - 1));
+    if (modo == 0)
+        svuota(celle, qui, fine);
+    else if (modo == 1)
+        svuota(celle, inizio, qui + 1);
+    else
+        svuota(celle, inizio, fine);
+}
+
+// One control sequence, ESC [ parameters and a final byte, starting at da;
+// false for one this model does not follow.
+bool sequenza(std::string& celle, int colonne, int& riga, int& colonna, char& penna,
+              const std::string& byte, size_t& da)
+{
+    if (da + 1 >= byte.size() || byte[da + 1] != '[')
+        return false;
+    size_t fine = da + 2;
+    while (fine < byte.size() && (byte[fine] < 0x40 || byte[fine] > 0x7e))
+        ++fine;
+    if (fine == byte.size())
+        return false;
+    const std::string testo = byte.substr(da + 2, fine - da - 2);
+    const std::vector<int> n = parametri(testo);
+    const int righe = static_cast<int>(celle.size()) / colonne;
+    const int passo = std::max(1, n[0]);
+    // A move starts from the last cell where the cursor waits to wrap.
+    const int qui = std::min(colonna, colonne - 1);
+    da = fine;
+    switch (byte[fine]) {
+    case 'H':
+        riga = std::min(righe, std::max(1, n[0])) - 1;
+        colonna = std::min(colonne, std::max(1, n.size() > 1 ? n[1] : 1)) - 1;
+        return true;
+    case 'A': riga = std::max(0, riga - passo), colonna = qui; return true;
+    case 'B': riga = std::min(righe - 1, riga + passo), colonna = qui; return true;
+    case 'C': colonna = std::min(colonne - 1, qui + passo); return true;
+    case 'D': colonna = std::max(0, qui - passo); return true;
+    case 'J': cancella(celle, colonne, riga, qui, n[0], false); return true;
+    case 'K': cancella(celle, colonne, riga, qui, n[0], true); return true;
+    case 'm': selezionaGrafica(n, penna); return true;
+    case 'h':
+    case 'l':
+        // The alternate screen, the cursor shown or hidden: no cell changes
+        // but for the alternate screen's, which the clear that follows wipes.
+        if (testo == "?1049" && byte[fine] == 'h')
+            svuota(celle, 0, celle.size());
+        return testo.rfind('?', 0) == 0;
+    default: return false;
+    }
+}
+
+// Writes byte on the cells as a terminal does (with its own line ends: a
+// line feed goes to the start of the next row); false where it holds
+// something this model does not follow.
+bool disegna(std::string& celle, int colonne, int& riga, int& colonna, const std::string& byte)
+{
+    char penna = 0;
+    for (size_t i = 0; i < byte.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(byte[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            if (colonna == colonne) {
+                colonna = 0;
+                aCapo(celle, colonne, riga);
+            }
+            celle[cella(colonne, riga, colonna++)] = static_cast<char>(c | static_cast<unsigned char>(penna));
+        } else if (c == '\n') {
+            colonna = 0;
+            aCapo(celle, colonne, riga);
+        } else if (c == '\r') {
+            colonna = 0;
+        } else if (c == '\b') {
+            colonna = colonna == colonne ? std::max(0, colonne - 2) : std::max(0, colonna - 1);
+        } else if (c == '\t') {
+            colonna = std::min(colonne - 1, (std::min(colonna, colonne - 1) / 8 + 1) * 8);
+        } else if (c != 0x1b || !sequenza(celle, colonne, riga, colonna, penna, byte, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The screen after uscita and the insertion point: from what the terminal
+// shows, where that is known at this size, else from uscita's last clear.
+// The point stands where the next character will go; where that is past the
+// end of a row (the last cell was just written), there is none to draw on.
+bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto, std::string& celle,
+               int& riga, int& colonna)
+{
+    std::string daDisegnare = uscita;
+    if (conosciuta && righe == righeMostrate && colonne == colonneMostrate) {
+        celle = mostrata;
+        riga = rigaMostrata;
+        colonna = colonnaMostrata;
+        if (puntoMostrato)
+            celle[cella(colonne, riga, colonna)] = VUOTA;
+    } else {
+        size_t pulizia = uscita.rfind(PULISCI_SCHERMO);
+        if (pulizia == std::string::npos)
+            return false;
+        celle.assign(cella(colonne, righe, 0), VUOTA);
+        riga = colonna = 0;
+        daDisegnare.erase(0, pulizia);
+    }
+    if (!disegna(celle, colonne, riga, colonna, daDisegnare))
+        return false;
+    if (conPunto && colonna < colonne)
+        celle[cella(colonne, riga, colonna)] = static_cast<char>(VUOTA | INVERSO);
+    return true;
+}
+
+// The move of the terminal's cursor from (riga, colonna) to (r, c). One
+// column back, before anything else is written, is a backspace: that is
+// Backspace's echo. Where the cursor waits to wrap, only a move to a place
+// is sure on every terminal.
+void vaiA(std::string& invio, int& riga, int& colonna, int r, int c, int colonne)
+{
+    if (r == riga && c == colonna)
+        return;
+    if (r == riga && colonna < colonne) {
+        int passi = c - colonna;
+        if (passi == -1 && invio.empty())
+            invio += '\b';
+        else
+            invio += "\x1b[" + (std::abs(passi) == 1 ? "" : std::to_string(std::abs(passi))) +
+                     (passi > 0 ? "C" : "D");
+    } else if (r == 0 && c == 0) {
+        invio += "\x1b[H";
+    } else {
+        invio += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+    }
+    riga = r;
+    colonna = c;
+}
+
+void cambiaPenna(std::string& invio, bool& inversa, bool voluta)
+{
+    if (inversa != voluta)
+        invio += voluta ? "\x1b[7m" : "\x1b[27m";
+    inversa = voluta;
+}
+
+// Writes the cells of dopo from da to a (excluded) on row r, the cursor there.
+void scriviCelle(std::string& invio, bool& inversa, int& colonna, const std::string& dopo, size_t inizioRiga,
+                 int da, int a)
+{
+    for (int c = da; c < a; ++c) {
+        const char contenuto = dopo[inizioRiga + static_cast<size_t>(c)];
+        cambiaPenna(invio, inversa, (contenuto & INVERSO) != 0);
+        invio += static_cast<char>(contenuto & ~INVERSO);
+        ++colonna;
+    }
+}
+
+// Where a row of dopo is blank to its end, in the program's colours.
+int vuotaDa(const std::string& dopo, size_t inizioRiga, int colonne)
+{
+    int da = colonne;
+    while (da > 0 && dopo[inizioRiga + static_cast<size_t>(da) - 1] == VUOTA)
+        --da;
+    return da;
+}
+
+// The bytes that change what the terminal shows into dopo, row by row: on
+// each row from its first changed cell to its last, and a blank end of a row
+// erased where the terminal erases in the program's colours.
+std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, bool senzaFondo)
+{
+    const int colonne = colonneMostrate;
+    std::string invio;
+    int riga = rigaMostrata, colonna = colonnaMostrata;
+    bool inversa = false;
+    for (int r = 0; r < righeMostrate; ++r) {
+        const size_t inizio = cella(colonne, r, 0);
+        int primo = 0, ultimo = colonne;
+        while (primo < colonne && mostrata[inizio + static_cast<size_t>(primo)] == dopo[inizio + static_cast<size_t>(primo)])
+            ++primo;
+        if (primo == colonne)
+            continue;
+        while (mostrata[inizio + static_cast<size_t>(ultimo) - 1] == dopo[inizio + static_cast<size_t>(ultimo) - 1])
+            --ultimo;
+        const int vuote = vuotaDa(dopo, inizio, colonne);
+        const bool cancellaFine = !senzaFondo && ultimo > vuote;
+        vaiA(invio, riga, colonna, r, primo, colonne);
+        scriviCelle(invio, inversa, colonna, dopo, inizio, primo, cancellaFine ? std::max(primo, vuote) : ultimo);
+        if (cancellaFine) {
+            cambiaPenna(invio, inversa, false);
+            invio += "\x1b[K";
+        }
+    }
+    cambiaPenna(invio, inversa, false);
+    if (colonnaDopo == colonne) {
+        // Waiting to wrap, as after the last cell of a row: that cell is written again.
+        vaiA(invio, riga, colonna, rigaDopo, colonne - 1, colonne);
+        scriviCelle(invio, inversa, colonna, dopo, cella(colonne, rigaDopo, 0), colonne - 1, colonne);
+        cambiaPenna(invio, inversa, false);
+    } else {
+        vaiA(invio, riga, colonna, rigaDopo, colonnaDopo, colonne);
+    }
+    return invio;
+}
+
+// A cell written at the end of a row leaves the cursor waiting to wrap, where
+// a step back would land one cell short: the cursor is put back in place.
+std::string ritornaDopoUltima(int riga, int colonna, int colonne)
+{
+    if (colonna < colonne - 1)
+        return INDIETRO;
+    return "\x1b[" + std::to_string(riga + 1) + ";" + std::to_string(colonna + 1) + "H";
+}
+
+// The output as the program wrote it, after the erasing of an insertion point
+// drawn before (a clear erases it itself), painted where the terminal needs
+// it, and the point drawn after it: at (riga, colonna), the cursor after the
+// output, where the model followed it (seguita).
+std::string comeScritta(const std::string& uscita, int righe, int colonne, bool conPunto, bool senzaFondo,
+                        bool seguita, int riga, int colonna)
+{
+    const bool daCancellare = puntoMostrato && uscita.rfind(PULISCI_SCHERMO, 0) != 0;
+    std::string invio;
+    if (daCancellare)
+        invio = CURSORE_CANCELLATO +
+                (conosciuta ? ritornaDopoUltima(rigaMostrata, colonnaMostrata, colonneMostrate) : INDIETRO);
+    invio += senzaFondo ? conSchermoDipinto(uscita, righe, colonne) : uscita;
+    if (!conPunto || (seguita && colonna == colonne))
+        return invio;
+    return invio + CURSORE_DISEGNATO + (seguita ? ritornaDopoUltima(riga, colonna, colonne) : INDIETRO);
+}
+
+} // namespace
+
+std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bool conPunto, bool senzaFondo)
+{
+    std::string dopo;
+    int riga = 0, colonna = 0;
+    const bool seguita = righe > 0 && colonne > 0 &&
+                         bersaglio(uscita, righe, colonne, conPunto, dopo, riga, colonna);
+    const bool stessa = conosciuta && righe == righeMostrate && colonne == colonneMostrate;
+    std::string invio = seguita && stessa ? differenza(dopo, riga, colonna, senzaFondo)
+                                          : comeScritta(uscita, righe, colonne, conPunto, senzaFondo, seguita,
+                                                        riga, colonna);
+    conosciuta = seguita;
+    mostrata.swap(dopo);
+    righeMostrate = righe;
+    colonneMostrate = colonne;
+    rigaMostrata = riga;
+    colonnaMostrata = colonna;
+    puntoMostrato = conPunto && !(seguita && colonna == colonne);
+    return invio;
+}
+
+std::string videataRidisegnata(const std::string& schermo, int righe, int colonne, bool senzaFondo)
+{
+    const bool conPunto = puntoMostrato;
+    dimenticaVideata();
+    return versoLaVideata(schermo, righe, colonne, conPunto, senzaFondo);
+}
+
+bool puntoSulloSchermo() { return puntoMostrato; }
+
+void dimenticaVideata()
+{
+    conosciuta = false;
+    puntoMostrato = false;
+}
