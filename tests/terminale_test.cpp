@@ -632,4 +632,31 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     EXPECT_EQ(scritture[7], campoIntero);
 }
 
+// GNU screen erases in its own colours: the redraw after a resize paints
+// every cell of the new size, and the screens after it stay painted.
+TEST(TerminaleRidimensionato, underGnuScreenTheRedrawPaintsTheNewSize)
+{
+    Avvio come;
+    come.nome = "screen";
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
+    const size_t prima = t.visto.size();
+    ridimensiona(t, 40, 120);
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
+    const std::string ridisegno = t.visto.substr(prima);
+    EXPECT_NE(ridisegno.find("\x1b[40;1H" + std::string(120, ' ') + "\x1b[H"), std::string::npos) << ridisegno;
+    EXPECT_EQ(ridisegno.find("\x1b[41;1H"), std::string::npos) << ridisegno;
+    // What vanishes from the next screen is written blank, never erased.
+    const size_t dopo = t.visto.size();
+    invia(t, "v");
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_EQ(t.visto.find("\x1b[K", dopo), std::string::npos) << t.visto.substr(dopo);
+    EXPECT_NE(schermoVisto(t, 40, 120).find("Lista vuota!!"), std::string::npos);
+    kill(t.pid, SIGTERM);
+    EXPECT_NE(attendiFine(t), -1);
+    chiudi(t);
+}
+
 } // namespace

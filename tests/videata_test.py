@@ -11,7 +11,8 @@ equal, cell by cell, the screen that the program's whole output gives for
 the same keys (taken through a pipe, where each screen is written whole after
 a form feed): the same characters, the cursor in the same place, every cell
 in the program's colours, and one insertion point (a reverse cell) at the
-cursor while a key is awaited, none while the farewell is shown.
+cursor while a key is awaited (but past the end of a row), none while the
+farewell is shown.
 
 One session, or one session on one terminal, can be asked for (ctest runs
 them side by side). Each case is played on a terminal that erases in the current colours
@@ -211,7 +212,9 @@ def differenze(schermo, atteso, cursore, con_punto):
                 inverse.append((y, x))
     if altri_colori:
         errori.append(f'{altri_colori} cells not in the program\'s colours {colori}')
-    voluti = [cursore] if con_punto else []
+    # Past the end of a row (its last cell just written) there is no cell to
+    # draw the point on: the next character goes to the next row.
+    voluti = [cursore] if con_punto and cursore[1] < schermo.columns else []
     if inverse != voluti:
         errori.append(f'reverse cells {inverse[:5]}, expected {voluti}')
     return errori
