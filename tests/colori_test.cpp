@@ -53,33 +53,37 @@ TEST(ColoriDelProgramma, eachTerminalGetsTheMostExactColoursItCanShow)
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(std::string("TERM=") + (caso.nome ? caso.nome : "(unset)") +
                          " COLORTERM=" + (profondita[i] ? profondita[i] : "(unset)"));
-            EXPECT_EQ(coloriDelProgramma(caso.nome, profondita[i], 0, false), *caso.atteso[i]);
+            EXPECT_EQ(coloriDelProgramma(caso.nome, profondita[i], 0, FUORI_MULTIPLEXER), *caso.atteso[i]);
         }
 
     const struct {
         const char* nome;
         const char* profondita;
         int terminfo;
-        bool multiplexer;
+        int multiplexer;
         const std::string* atteso;
     } altri[] = {
         // Their terminfo entries give 256 colours.
-        {"xterm-kitty", nullptr, 256, false, c},
-        {"alacritty", nullptr, 256, false, c},
-        {"xterm-direct", nullptr, 16777216, false, c},
-        {"xterm", nullptr, 8, false, n},
-        {"linux", nullptr, 256, false, n},
+        {"xterm-kitty", nullptr, 256, FUORI_MULTIPLEXER, c},
+        {"alacritty", nullptr, 256, FUORI_MULTIPLEXER, c},
+        {"xterm-direct", nullptr, 16777216, FUORI_MULTIPLEXER, c},
+        {"xterm", nullptr, 8, FUORI_MULTIPLEXER, n},
+        {"linux", nullptr, 256, FUORI_MULTIPLEXER, n},
         // Other values of COLORTERM promise nothing.
-        {"xterm-256color", "yes", 0, false, c},
-        {"xterm", "1", 0, false, n},
-        // tmux or GNU screen under a terminal's name, seen from TMUX or STY.
-        {"xterm-256color", "truecolor", 0, true, c},
-        {"xterm", "truecolor", 0, true, n},
+        {"xterm-256color", "yes", 0, FUORI_MULTIPLEXER, c},
+        {"xterm", "1", 0, FUORI_MULTIPLEXER, n},
+        // tmux or GNU screen under a terminal's name, seen from TMUX or STY;
+        // tmux has the cube whatever the pane's name.
+        {"xterm-256color", "truecolor", 0, DENTRO_TMUX, c},
+        {"xterm-256color", "truecolor", 0, DENTRO_SCREEN, c},
+        {"xterm", "truecolor", 0, DENTRO_SCREEN, n},
+        {"screen", "truecolor", 8, DENTRO_TMUX, c},
+        {"screen", "truecolor", 8, DENTRO_SCREEN, n},
     };
     for (const auto& caso : altri) {
         SCOPED_TRACE(std::string("TERM=") + caso.nome + " COLORTERM=" +
                      (caso.profondita ? caso.profondita : "(unset)") + " terminfo " +
-                     std::to_string(caso.terminfo) + (caso.multiplexer ? " in a multiplexer" : ""));
+                     std::to_string(caso.terminfo) + " multiplexer " + std::to_string(caso.multiplexer));
         EXPECT_EQ(coloriDelProgramma(caso.nome, caso.profondita, caso.terminfo, caso.multiplexer),
                   *caso.atteso);
     }

@@ -352,7 +352,9 @@ void apriConsole()
     dipingiSchermo = schermoTerminale && senzaFondoAlCancellare(nome);
     if (schermoTerminale)
         colori = coloriDelProgramma(nome, std::getenv("COLORTERM"), coloriNellaVoce(voceTerminfo(nome)),
-                                    std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr);
+                                    std::getenv("TMUX")  ? DENTRO_TMUX
+                                    : std::getenv("STY") ? DENTRO_SCREEN
+                                                         : FUORI_MULTIPLEXER);
     apriSveglia();
     installaSegnali();
     prendiTerminale();

@@ -30,7 +30,7 @@ bool dellaFamiglia(const char* nome, const char* radice)
 // The Linux console (linux, linux-16color, ...): sixteen colours of its own.
 bool consoleLinux(const char* nome) { return dellaFamiglia(nome, "linux"); }
 
-bool multiplexer(const char* nome) { return dellaFamiglia(nome, "screen") || dellaFamiglia(nome, "tmux"); }
+bool nomeDiMultiplexer(const char* nome) { return dellaFamiglia(nome, "screen") || dellaFamiglia(nome, "tmux"); }
 
 bool conColori256(const char* nome, int coloriTerminfo)
 {
@@ -134,14 +134,13 @@ std::string conSchermoDipinto(const std::string& uscita, int righe, int colonne)
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): TERM then COLORTERM, as a shell lists them
-std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo,
-                               bool dentroMultiplexer)
+std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer)
 {
     if (nome == nullptr || nome[0] == '\0' || std::strcmp(nome, "dumb") == 0 || consoleLinux(nome))
         return COLORI_NOMINATI;
-    if (!dentroMultiplexer && !multiplexer(nome) && colori24Bit(profondita))
+    if (multiplexer == FUORI_MULTIPLEXER && !nomeDiMultiplexer(nome) && colori24Bit(profondita))
         return COLORI_24_BIT;
-    return conColori256(nome, coloriTerminfo) ? COLORI_CUBO : COLORI_NOMINATI;
+    return multiplexer == DENTRO_TMUX || conColori256(nome, coloriTerminfo) ? COLORI_CUBO : COLORI_NOMINATI;
 }
 
 int coloriNellaVoce(const std::string& voce)

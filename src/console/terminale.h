@@ -33,8 +33,8 @@ extern const char INDIETRO[];
 // The program's colours, blue text on a white background, as this terminal
 // is asked for them. nome is TERM and profondita COLORTERM (nullptr when
 // unset); coloriTerminfo is the number of colours TERM's terminfo entry gives
-// (0 when unknown); dentroMultiplexer says that tmux or GNU screen stands
-// between the program and the terminal (TMUX or STY is set).
+// (0 when unknown); multiplexer says whether tmux (TMUX is set) or GNU
+// screen (STY is set) stands between the program and the terminal.
 // A theme redefines the sixteen named colours for its own, usually dark,
 // background, and its "blue" on its "bright white" may be light on light;
 // so where the terminal takes exact colours the program asks for its own:
@@ -49,9 +49,11 @@ extern const char INDIETRO[];
 // tmux turns it into the nearest cube entry, 18. The Linux console keeps the
 // named colours whatever COLORTERM says: it maps 24-bit and 256-colour
 // requests to the nearest of its own sixteen, and its bright blue on its grey
-// is 2.1:1, where its blue is 5.6:1.
-std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo,
-                               bool dentroMultiplexer);
+// is 2.1:1, where its blue is 5.6:1. Inside tmux the cube is always there,
+// whatever the pane's TERM (screen, tmux's default): tmux draws it on the
+// terminal outside as well as that terminal can.
+const int FUORI_MULTIPLEXER = 0, DENTRO_TMUX = 1, DENTRO_SCREEN = 2;
+std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer);
 
 // How many colours the compiled terminfo entry voce gives (its "colors"); 0
 // when it gives none or cannot be read.
