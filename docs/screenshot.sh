@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Retakes docs/rubrica.png, the real program in a real xterm on a virtual X
 # display, photographed with ImageMagick; and docs/rubrica-dark.png, the
-# same in a dark-themed xterm (white on black) while a surname is typed,
-# where the cursor shows in the text's blue. Needs Debian's xvfb, xterm,
+# same in an xterm with a dark theme's palette (Catppuccin Mocha, whose own
+# blue on its own bright white is 1.1:1) while a surname is typed: the
+# program's own colours, and its insertion point in the text's blue. Needs Debian's xvfb, xterm,
 # xdotool, imagemagick, x11-utils and fonts-dejavu-core.
 # Usage: docs/screenshot.sh [path/to/rubrica]   (default: build/release/rubrica)
 set -euo pipefail
@@ -44,4 +45,5 @@ shoot() {
 }
 
 shoot docs/rubrica.png ""
-shoot docs/rubrica-dark.png aro -bg black -fg white
+shoot docs/rubrica-dark.png aro -bg '#1e1e2e' -fg '#cdd6f4' -xrm '*color4: #89b4fa' \
+  -xrm '*color15: #a6adc8' 

@@ -86,6 +86,61 @@ TERMINALI = {
 }
 
 
+# Dark themes, each as published: blue (4), bright white (15), background
+# and foreground. A theme's named colours are made for its own background:
+# the program must not take its text colour from them where the terminal
+# can show its own.
+TEMI = {
+    'catppuccin-mocha': ('#89b4fa', '#a6adc8', '#1e1e2e', '#cdd6f4'),
+    'dracula': ('#bd93f9', '#ffffff', '#282a36', '#f8f8f2'),
+    'solarized-dark': ('#268bd2', '#fdf6e3', '#002b36', '#839496'),
+    'one-half-dark': ('#61afef', '#dcdfe4', '#282c34', '#dcdfe4'),
+    'tomorrow-night': ('#81a2be', '#eaeaea', '#1d1f21', '#c5c8c6'),
+}
+
+
+def xterm_a_tema(tema, nome_del_terminale='xterm-256color'):
+    blu, bianco, sfondo, testo = TEMI[tema]
+    return xterm('-tn', nome_del_terminale, '-bg', sfondo, '-fg', testo,
+                 '-xrm', f'*color4: {blu}', '-xrm', f'*color15: {bianco}')
+
+
+def kitty_a_tema(tema):
+    blu, bianco, sfondo, testo = TEMI[tema]
+    return ['kitty', '-T', 'prova', '-o', 'initial_window_width=80c', '-o', 'initial_window_height=24c',
+            '-o', 'cursor_blink_interval=0', '-o', 'remember_window_size=no', '-o', f'color4={blu}',
+            '-o', f'color15={bianco}', '-o', f'background={sfondo}', '-o', f'foreground={testo}']
+
+
+def xfce4_terminal():
+    return ['xfce4-terminal', '--disable-server', '--geometry=80x24+0+0', '--title=prova',
+            '--hide-menubar', '--hide-toolbar', '--hide-scrollbar', '-x']
+
+
+for _tema in TEMI:
+    TERMINALI['xterm-' + _tema] = (xterm_a_tema(_tema), 'xterm', 'colori')
+TERMINALI.update({
+    'kitty-dracula': (kitty_a_tema('dracula'), 'kitty', 'colori'),
+    'xfce4-terminal-solarized-dark': (xfce4_terminal(), 'xfce4-terminal', 'colori'),
+    'tmux-in-24-bit-xterm': (xterm_a_tema('catppuccin-mocha'), 'tmux', 'colori-tmux'),
+    'screen-in-xfce4-terminal': (xfce4_terminal(), 'screen', 'colori-screen'),
+    'xterm-16-colours': (xterm('-tn', 'xterm', *SCURO), 'xterm', 'colori'),
+})
+# Where the session itself says the terminal takes 24-bit colour (kitty,
+# alacritty and VTE say so of themselves).
+COLORTERM_DELLA_SESSIONE = {'tmux-in-24-bit-xterm': 'truecolor', 'screen-in-xfce4-terminal': 'truecolor'}
+# Where the program has only the terminal's sixteen named colours: the
+# contrast is the theme's, reported and not judged. The rows of the first
+# matrix run xterm and tmux under their names of 8 colours; kitty, alacritty
+# and VTE say of themselves that they take 24-bit colour.
+SEDICI_COLORI = {'xterm-16-colours'}
+COLORI_ESATTI = {'alacritty', 'kitty', 'xfce4-terminal'} | {
+    nome for nome, riga in TERMINALI.items() if riga[2].startswith('colori') and nome not in SEDICI_COLORI}
+# xfce4-terminal's palette, from a configuration of the test's own.
+PALETTE_XFCE = {'xfce4-terminal-solarized-dark': 'solarized-dark',
+                'screen-in-xfce4-terminal': 'solarized-dark'}
+
+
 class Saltato(Exception):
     pass
 
@@ -163,6 +218,34 @@ def distanza(a, b):
     return sum(abs(x - y) for x, y in zip(a, b))
 
 
+def luminanza(colore):
+    def lineare(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lineare(c) for c in colore)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrasto(a, b):
+    """WCAG's contrast ratio of two colours."""
+    chiara, scura = sorted((luminanza(a), luminanza(b)), reverse=True)
+    return (chiara + 0.05) / (scura + 0.05)
+
+
+def colori_del_testo(foto):
+    """The program's background (the commonest colour) and its text's colour:
+    of the blue colours that at least 20 pixels have, the one farthest from
+    the background (a glyph's edge blends the two; its stem is the text's own)."""
+    larghezza, altezza = foto.size
+    ritaglio = foto.crop((4, 4, max(5, larghezza - 4), max(5, altezza - 4)))
+    colori = ritaglio.getcolors(ritaglio.size[0] * ritaglio.size[1])
+    sfondo = max(colori)[1]
+    blu_ = [c for n, c in colori if n >= 20 and blu(*c)]
+    if not blu_:
+        return sfondo, None
+    return sfondo, max(blu_, key=lambda c: contrasto(c, sfondo))
+
+
 # --- a session: keys in, pictures out, judgements ------------------------------
 
 class Sessione:
@@ -181,13 +264,20 @@ class Sessione:
         self.processi = []
         self.finestra = None
         self.env = None
+        self.ambiente_del_terminale = {'COLORTERM': None}
+        self.sedici_colori = True
 
     # The terminal's own ways: starting, keys, a picture, ending.
 
     def avvia(self, comando):
         self.apri_display()
         log = open(os.path.join(self.cartella, 'terminal.log'), 'w')
-        terminale = subprocess.Popen(comando, env=self.env, stdout=log, stderr=log,
+        ambiente = dict(self.env)
+        for chiave, valore in self.ambiente_del_terminale.items():
+            ambiente.pop(chiave, None)
+            if valore is not None:
+                ambiente[chiave] = valore
+        terminale = subprocess.Popen(comando, env=ambiente, stdout=log, stderr=log,
                                      start_new_session=True)
         self.processi.append(terminale)
         fine = time.monotonic() + LIMITE
@@ -537,6 +627,8 @@ def cursore_nel_campo(s, cosa):
 
 def menu_dipinto(s, cosa):
     foto = s.attendi(lambda f: conta(f, blu) > 0.002, cosa)
+    if cosa == 'menu':
+        giudica_contrasto(s, foto, cosa, s.sedici_colori)
     quota = conta(foto, s.sfondo) if foto else 0
     s.giudica(f'painted ({cosa})', foto is not None and quota >= 0.92,
               f'{quota:.0%} of it in the program\'s background' if foto else 'no menu came')
@@ -611,6 +703,48 @@ def pannello(s):
     menu_dipinto(s, 'after-ctrl-z-added')
 
 
+def giudica_contrasto(s, foto, cosa, sedici):
+    """The text's contrast on its background, from a picture: 7:1 or better
+    where the program chose its own colours, only reported where the
+    terminal has nothing but its sixteen."""
+    sfondo, testo = colori_del_testo(foto) if foto else (None, None)
+    if testo is None:
+        s.giudica(f'contrast ({cosa})', False, 'no menu in blue came')
+    else:
+        rapporto = contrasto(testo, sfondo)
+        visto = f'text #{bytes(testo).hex()} on #{bytes(sfondo).hex()}, {rapporto:.1f}:1'
+        if sedici:
+            print(f'contrast ({cosa}): {visto}, the terminal\'s own sixteen colours [{s.ultima}]')
+        else:
+            print(f'contrast ({cosa}): {visto}')
+            s.giudica(f'contrast ({cosa})', rapporto >= 7, visto)
+
+
+def colori(s, cosa, sedici):
+    """The menu: its contrast, and the screen painted whole; then the
+    insertion point while a surname is typed, and e."""
+    foto = s.attendi(lambda f: conta(f, blu) > 0.002, cosa)
+    giudica_contrasto(s, foto, cosa, sedici)
+    quota = conta(foto, s.sfondo) if foto else 0
+    if not sedici:
+        s.giudica(f'painted ({cosa})', foto is not None and quota >= 0.92,
+                  f'{quota:.0%} of it in the program\'s background' if foto else 'no menu came')
+    cursore_nel_campo(s, cosa + '-typing')
+    s.scrivi('e')
+
+
+def con_colori(s, cosa, sedici, dentro):
+    s.attendi(lambda f: True, 'shell')
+    if dentro != 'colori':
+        # The multiplexer is started from the shell, as a person starts it.
+        s.scrivi('tmux_prova' if dentro == 'colori-tmux' else 'screen_prova')
+        s.tasto('Return')
+        s.attendi(lambda f: True, 'multiplexer')
+    s.scrivi('rubrica')
+    s.tasto('Return')
+    colori(s, cosa, sedici)
+
+
 def interno(dentro, programma, cartella):
     """What the terminal runs: an interactive bash, alone or in tmux or screen,
     with the program and a command that writes a green block on its PATH;
@@ -624,6 +758,10 @@ def interno(dentro, programma, cartella):
     rc = os.path.join(cartella, 'bashrc')
     with open(rc, 'w') as f:
         f.write(f"PS1='$ '\nunset PROMPT_COMMAND\nPATH={bin_}:$PATH\n"
+                f"tmux_prova() {{ tmux -L prova-{os.getpid()} -f {os.path.join(cartella, 'tmux.conf')}"
+                f" new-session 'bash --noprofile --rcfile {rc} -i'; }}\n"
+                f"screen_prova() {{ screen -c /dev/null -S prova-{os.getpid()}"
+                f" bash --noprofile --rcfile {rc} -i; }}\n"
                 "verde() { printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept; }\n")
     shell = ['bash', '--noprofile', '--rcfile', rc, '-i']
     # No status line: its colours and its clock are not the program's.
@@ -631,12 +769,34 @@ def interno(dentro, programma, cartella):
     with open(conf, 'w') as f:
         f.write('set -g status off\n')
     tmux = ['tmux', '-L', 'prova-' + str(os.getpid()), '-f', conf, 'new-session']
+    if dentro.startswith('colori'):
+        return shell
     return {
         'shell': shell,
         'tmux': tmux + [' '.join(shell)],
         'screen': ['screen', '-c', '/dev/null', '-S', 'prova-' + str(os.getpid())] + shell,
         'pannello': tmux + [os.path.join(bin_, 'rubrica')],
     }[dentro]
+
+
+def ambiente_del_terminale(nome, cartella):
+    """What the terminal is started with besides the display: COLORTERM as
+    the session has it (most terminals set their own), and xfce4-terminal's
+    palette in a configuration of the test's own."""
+    ambiente = {'COLORTERM': COLORTERM_DELLA_SESSIONE.get(nome)}
+    if nome in PALETTE_XFCE:
+        blu, bianco, sfondo, testo = TEMI[PALETTE_XFCE[nome]]
+        # VTE's default palette (Tango), but for the theme's blue and bright white.
+        tavolozza = ['#2e3436', '#cc0000', '#4e9a06', '#c4a000', blu, '#75507b', '#06989a', '#d3d7cf',
+                     '#555753', '#ef2929', '#8ae234', '#fce94f', '#729fcf', '#ad7fa8', '#34e2e2', bianco]
+        configurazione = os.path.join(cartella, 'config')
+        os.makedirs(os.path.join(configurazione, 'xfce4', 'terminal'), exist_ok=True)
+        with open(os.path.join(configurazione, 'xfce4', 'terminal', 'terminalrc'), 'w') as f:
+            f.write('[Configuration]\n'
+                    f'ColorForeground={testo}\nColorBackground={sfondo}\n'
+                    f'ColorPalette={";".join(tavolozza)}\n')
+        ambiente['XDG_CONFIG_HOME'] = configurazione
+    return ambiente
 
 
 def servono(*comandi):
@@ -674,9 +834,13 @@ def main():
             dentro_il_terminale = interno(dentro, programma, cartella)
             s = Sessione(os.path.join(cartella, 'bin', 'rubrica'), cartella,
                          chiaro=nome.endswith('light'))
+            s.ambiente_del_terminale = ambiente_del_terminale(nome, cartella)
+            s.sedici_colori = nome not in COLORI_ESATTI
             s.avvia(comando + dentro_il_terminale)
             if dentro == 'pannello':
                 pannello(s)
+            elif dentro.startswith('colori'):
+                con_colori(s, 'menu', nome in SEDICI_COLORI, dentro)
             else:
                 con_shell(s)
     except Saltato as motivo:
