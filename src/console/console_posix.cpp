@@ -90,6 +90,7 @@ void scriviTutto(const char* dati, size_t lunghezza)
 }
 
 // The terminal's size; 0 by 0 where it cannot tell.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
 void misura(int& righe, int& colonne)
 {
     struct winsize misura {};

@@ -1,7 +1,6 @@
 #include "terminale.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,10 +82,13 @@ std::string voceNellaCartella(const std::string& cartella, const char* nome)
 {
     if (cartella.empty())
         return std::string();
-    char esadecimale[3];
-    std::snprintf(esadecimale, sizeof esadecimale, "%02x", static_cast<unsigned char>(nome[0]));
-    for (const std::string& sotto : {std::string(1, nome[0]), std::string(esadecimale)}) {
-        std::string voce = leggiFile(cartella + "/" + sotto + "/" + nome);
+    const char* cifre = "0123456789abcdef";
+    const unsigned char iniziale = static_cast<unsigned char>(nome[0]);
+    const std::string esadecimale = {cifre[iniziale >> 4], cifre[iniziale & 0xf]};
+    for (const std::string& sotto : {std::string(1, nome[0]), esadecimale}) {
+        std::string percorso = cartella;
+        percorso.append("/").append(sotto).append("/").append(nome);
+        std::string voce = leggiFile(percorso);
         if (!voce.empty())
             return voce;
     }
@@ -175,7 +177,8 @@ std::string voceTerminfo(const char* nome)
             return voce;
     }
     // TERMINFO_DIRS: folders separated by colons, an empty one standing for the system's.
-    std::string elenco = std::getenv("TERMINFO_DIRS") ? std::getenv("TERMINFO_DIRS") : "";
+    const char* cartelleDate = std::getenv("TERMINFO_DIRS");
+    std::string elenco = cartelleDate ? cartelleDate : "";
     for (size_t da = 0; !elenco.empty() && da <= elenco.size();) {
         size_t a = std::min(elenco.find(':', da), elenco.size());
         std::string voce = voceNellaCartella(elenco.substr(da, a - da), nome);

@@ -39,7 +39,7 @@ void aCapo(std::string& celle, int colonne, int& riga)
     celle.append(static_cast<size_t>(colonne), VUOTA);
 }
 
-void svuota(std::string& celle, size_t da, size_t a) { std::fill(celle.begin() + da, celle.begin() + a, VUOTA); }
+void svuota(std::string& celle, size_t da, size_t a) { celle.replace(da, a - da, a - da, VUOTA); }
 
 // A control sequence's numbers: ESC [ 12 ; 3 H gives 12 and 3; none given is 0.
 std::vector<int> parametri(const std::string& testo)
@@ -69,6 +69,7 @@ void selezionaGrafica(const std::vector<int>& numeri, char& penna)
 }
 
 // ESC [ J and ESC [ K: 0 from the cursor on, 1 up to it, 2 all.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then the cursor, as everywhere here
 void cancella(std::string& celle, int colonne, int riga, int colonna, int modo, bool soloRiga)
 {
     size_t inizio = soloRiga ? cella(colonne, riga, 0) : 0;
@@ -84,6 +85,7 @@ void cancella(std::string& celle, int colonne, int riga, int colonna, int modo, 
 
 // One control sequence, ESC [ parameters and a final byte, starting at da;
 // false for one this model does not follow.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then the cursor, as everywhere here
 bool sequenza(std::string& celle, int colonne, int& riga, int& colonna, char& penna,
               const std::string& byte, size_t& da)
 {
@@ -187,6 +189,7 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
 // column back, before anything else is written, is a backspace: that is
 // Backspace's echo. Where the cursor waits to wrap, only a move to a place
 // is sure on every terminal.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from where to where, rows before columns
 void vaiA(std::string& invio, int& riga, int& colonna, int r, int c, int colonne)
 {
     if (r == riga && c == colonna)
@@ -215,6 +218,7 @@ void cambiaPenna(std::string& invio, bool& inversa, bool voluta)
 }
 
 // Writes the cells of dopo from da to a (excluded) on row r, the cursor there.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what is sent and where, then which cells
 void scriviCelle(std::string& invio, bool& inversa, int& colonna, const std::string& dopo, size_t inizioRiga,
                  int da, int a)
 {
@@ -227,6 +231,7 @@ void scriviCelle(std::string& invio, bool& inversa, int& colonna, const std::str
 }
 
 // Where a row of dopo is blank to its end, in the program's colours.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row where it starts, then its width
 int vuotaDa(const std::string& dopo, size_t inizioRiga, int colonne)
 {
     int da = colonne;
