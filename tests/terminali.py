@@ -50,6 +50,10 @@ from PIL import Image, ImageChops
 SALTATO = 77
 LIMITE = 90  # seconds any awaited picture may take on a slow, loaded machine
 PASSO = 0.15  # seconds between pictures while waiting
+# Seconds a picture may hold still, wrong, before the wait gives up: longer
+# than anything here takes to settle on a slow, loaded machine (a key typed,
+# a screen drawn, a kernel's console coming up), far shorter than LIMITE.
+ASSESTAMENTO = 30
 
 
 def xterm(*colori):
@@ -195,6 +199,37 @@ def verde(r, g, b):
     return g > b + 60 and g >= r
 
 
+RIGHE = 24  # the rows of text every terminal here is started with
+
+
+def righe_non_dipinte(foto, sfondo, righe=RIGHE):
+    """The rows of the screen (of righe, over the picture less its border)
+    that are not in the program's background: a row of text is mostly
+    background between its glyphs, the insertion point one cell of it; a
+    row left in the terminal's own colours has none of it."""
+    larghezza, altezza = foto.size
+    ritaglio = foto.crop((4, 4, max(5, larghezza - 4), max(5, altezza - 4)))
+    alta = ritaglio.size[1] / righe
+    return [r + 1 for r in range(righe)
+            if conta_tutto(ritaglio.crop((0, round(r * alta), ritaglio.size[0],
+                                          max(round(r * alta) + 1, round((r + 1) * alta)))),
+                           sfondo) < 0.5]
+
+
+def prova_dipinto():
+    """The judgement of a painted screen fails on a screen with a row left
+    in the terminal's own colours, whichever row; and passes on a whole one."""
+    bianca = Image.new('RGB', (808, 488), (255, 255, 255))
+    esiti = [righe_non_dipinte(bianca, bianco) == []]
+    for riga in (1, 12, RIGHE):
+        foto = bianca.copy()
+        alta = (488 - 8) / RIGHE
+        foto.paste((0, 0, 0), (0, 4 + round((riga - 1) * alta), 808, 4 + round(riga * alta)))
+        esiti.append(righe_non_dipinte(foto, bianco) == [riga])
+    print('painted, judged row by row: ' + ('ok' if all(esiti) else f'FAIL ({esiti})'))
+    return 0 if all(esiti) else 1
+
+
 def cella_cambiata(prima, dopo):
     """Where two pictures differ: the cell a key was written into and the one
     the cursor moved to, side by side. Gives the left one, the cursor's cell
@@ -253,6 +288,7 @@ class Sessione:
     sfondo = staticmethod(bianco)  # the program's background as this terminal shows it
     sfondo_rgb = (255, 255, 255)
     tolleranza = 0  # pixels two pictures may differ by and still be alike
+    righe = RIGHE
 
     def __init__(self, programma, cartella, chiaro=False):
         self.programma = programma
@@ -375,23 +411,37 @@ class Sessione:
             return True
         return (scatola[2] - scatola[0]) * (scatola[3] - scatola[1]) <= self.tolleranza
 
-    def attendi(self, condizione, cosa):
+    def attendi(self, condizione, cosa, paziente=False):
         """Waits until a picture that holds still (three alike in a row) meets
         the condition, and keeps it under the step's name. None if none does
-        within the limit; the last one is kept all the same."""
+        within the limit, or as soon as it is certain that none will: the
+        terminal has gone, or the picture has held still, and wrong, for
+        ASSESTAMENTO seconds (but when paziente); the last one is kept all
+        the same."""
         fine = time.monotonic() + LIMITE
         uguali, precedente, foto = 0, None, None
-        while time.monotonic() < fine:
+        ferma_da = time.monotonic()
+        while time.monotonic() < fine and not self.finito():
             foto = self.foto()
             if foto is not None:
                 uguali = uguali + 1 if precedente and self.simili(foto, precedente) else 1
+                if uguali == 1:
+                    ferma_da = time.monotonic()
                 precedente = foto
                 if uguali >= 3 and condizione(foto):
                     self.tieni(foto, cosa)
                     return foto
+                # Nothing has moved for as long as anything here takes to
+                # settle: what is awaited will not come.
+                if not paziente and time.monotonic() - ferma_da > ASSESTAMENTO:
+                    break
             time.sleep(PASSO)
         self.tieni(foto if foto is not None else Image.new('RGB', (1, 1)), cosa)
         return None
+
+    def finito(self):
+        """The terminal (or the machine) has gone: nothing more will come."""
+        return bool(self.processi) and self.processi[-1].poll() is not None
 
     def tieni(self, foto, cosa):
         self.passi += 1
@@ -404,7 +454,7 @@ class Sessione:
         self.esiti.append(riuscito)
 
     def dipinto(self, foto):
-        return conta(foto, self.sfondo) >= 0.92
+        return righe_non_dipinte(foto, self.sfondo, self.righe) == []
 
     def senza_programma(self, foto):
         """None of the program's colours: its blue text, and on a dark theme its white."""
@@ -417,6 +467,7 @@ class ConsoleLinux(Sessione):
     sfondo_rgb = (170, 170, 170)
     # The console's own cursor blinks: a line two pixels high in one cell.
     tolleranza = 40
+    righe = 25  # VGA text: 80 by 25
 
     TASTI = {' ': 'spc', '/': 'slash', '-': 'minus', '.': 'dot', '\n': 'ret'}
 
@@ -451,7 +502,8 @@ class ConsoleLinux(Sessione):
         if self.monitor is None:
             raise Saltato('qemu-system-x86_64 gave no monitor: ' + ultime_righe(log.name))
         self.comando_monitor('')
-        if self.attendi(lambda f: conta(f, verde) > 0.002, 'boot') is None:
+        # A kernel under emulation may show nothing new for long while it boots.
+        if self.attendi(lambda f: conta(f, verde) > 0.002, 'boot', paziente=True) is None:
             raise Saltato(f'the kernel showed no shell in {LIMITE} s')
 
     def comando_monitor(self, riga):
@@ -629,9 +681,13 @@ def menu_dipinto(s, cosa):
     foto = s.attendi(lambda f: conta(f, blu) > 0.002, cosa)
     if cosa == 'menu':
         giudica_contrasto(s, foto, cosa, s.sedici_colori)
-    quota = conta(foto, s.sfondo) if foto else 0
-    s.giudica(f'painted ({cosa})', foto is not None and quota >= 0.92,
-              f'{quota:.0%} of it in the program\'s background' if foto else 'no menu came')
+    giudica_dipinto(s, foto, cosa)
+
+
+def giudica_dipinto(s, foto, cosa):
+    righe = righe_non_dipinte(foto, s.sfondo, s.righe) if foto else None
+    s.giudica(f'painted ({cosa})', righe == [],
+              f'rows {righe} not in the program\'s background' if foto else 'no menu came')
 
 
 def restituito(s, cosa, cursore_prima):
@@ -725,10 +781,8 @@ def colori(s, cosa, sedici):
     insertion point while a surname is typed, and e."""
     foto = s.attendi(lambda f: conta(f, blu) > 0.002, cosa)
     giudica_contrasto(s, foto, cosa, sedici)
-    quota = conta(foto, s.sfondo) if foto else 0
     if not sedici:
-        s.giudica(f'painted ({cosa})', foto is not None and quota >= 0.92,
-                  f'{quota:.0%} of it in the program\'s background' if foto else 'no menu came')
+        giudica_dipinto(s, foto, cosa)
     cursore_nel_campo(s, cosa + '-typing')
     s.scrivi('e')
 
@@ -806,6 +860,8 @@ def servono(*comandi):
 
 
 def main():
+    if sys.argv[1:2] == ['--prove']:
+        return prova_dipinto()
     if not sys.argv[1]:
         print('skipped: no static x86_64 program was built')
         return SALTATO
