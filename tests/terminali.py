@@ -471,17 +471,22 @@ class ConsoleLinux(Sessione):
 
     TASTI = {' ': 'spc', '/': 'slash', '-': 'minus', '.': 'dot', '\n': 'ret'}
 
-    def __init__(self, programma, cartella, da_debian_qui, shell_come_init=False):
+    def __init__(self, programma, cartella, da_debian_qui, shell_come_init=False, framebuffer=False):
         super().__init__(programma, cartella)
         self.kernel = kernel_di_debian(da_debian_qui)
         self.busybox = da_debian('busybox-static', 'bin/busybox', da_debian_qui)
+        self.moduli = moduli_framebuffer(da_debian_qui) if framebuffer else ()
         self.monitor = None
         self.riga = 'quiet loglevel=0 rdinit=/init' + (' rubrica.shell-as-init' if shell_come_init else '')
+        if framebuffer:
+            self.riga += ' rubrica.framebuffer'
+            # A framebuffer's cursor is drawn by the kernel too, and blinks.
+            self.tolleranza = 80
 
     def avvia(self, comando):
         del comando
         initrd = os.path.join(self.cartella, 'initrd.cpio')
-        fai_initrd(self.programma, self.busybox, initrd)
+        fai_initrd(self.programma, self.busybox, initrd, self.moduli)
         presa = os.path.join(self.cartella, 'monitor.sock')
         log = open(os.path.join(self.cartella, 'qemu.log'), 'w')
         self.processi.append(subprocess.Popen(
@@ -503,8 +508,12 @@ class ConsoleLinux(Sessione):
             raise Saltato('qemu-system-x86_64 gave no monitor: ' + ultime_righe(log.name))
         self.comando_monitor('')
         # A kernel under emulation may show nothing new for long while it boots.
-        if self.attendi(lambda f: conta(f, verde) > 0.002, 'boot', paziente=True) is None:
+        foto = self.attendi(lambda f: conta(f, verde) > 0.001, 'boot', paziente=True)
+        if foto is None:
             raise Saltato(f'the kernel showed no shell in {LIMITE} s')
+        # Its font is 16 pixels high, on VGA text and on a framebuffer alike.
+        self.righe = foto.size[1] // 16
+        print(f'console: {foto.size[0] // 8}x{self.righe} ({foto.size[0]}x{foto.size[1]} pixels)')
 
     def comando_monitor(self, riga):
         """Sends a line to the monitor and reads to its next prompt: the command has run."""
@@ -552,6 +561,12 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 echo 1 > /proc/sys/kernel/sysrq
+# Asked for, the console becomes a framebuffer's, as on most machines today.
+if grep -q rubrica.framebuffer /proc/cmdline; then
+  for m in drm drm_kms_helper ttm drm_ttm_helper drm_vram_helper bochs; do
+    insmod /moduli/$m.ko
+  done
+fi
 export TERM=linux PATH=/bin HOME=/ PS1='$ '
 # A green block says the shell is about to start: booted.
 printf '\033[42m%s\033[0m\n' booted-booted >/dev/tty1
@@ -569,8 +584,9 @@ printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept
 """
 
 
-def fai_initrd(programma, busybox, percorso):
-    """An initramfs of busybox, the program and the init above, in cpio's newc form."""
+def fai_initrd(programma, busybox, percorso, moduli=()):
+    """An initramfs of busybox, the program, the kernel modules given and the
+    init above, in cpio's newc form."""
     if 'statically linked' not in esegui('file', '-L', programma).stdout and \
             'static-pie linked' not in esegui('file', '-L', programma).stdout:
         raise Saltato(f'{programma} is not a static program')
@@ -579,6 +595,9 @@ def fai_initrd(programma, busybox, percorso):
             os.mkdir(os.path.join(radice, cartella))
         shutil.copy(busybox, os.path.join(radice, 'bin', 'busybox'))
         shutil.copy(programma, os.path.join(radice, 'bin', 'rubrica'))
+        os.makedirs(os.path.join(radice, 'moduli'))
+        for modulo in moduli:
+            shutil.copy(modulo, os.path.join(radice, 'moduli'))
         for nome, testo in (('init', INIT), ('bin/verde', VERDE)):
             with open(os.path.join(radice, nome), 'w') as f:
                 f.write(testo)
@@ -589,19 +608,19 @@ def fai_initrd(programma, busybox, percorso):
                            stdout=uscita, check=True)
 
 
-def da_debian(pacchetto, schema, cartella):
+def da_debian(pacchetto, schema, cartella, altri=()):
     """A file of a Debian package, unpacked into cartella without installing
-    the package: apt-get download, then dpkg-deb. Taken once, then kept;
-    one test at a time takes it."""
+    the package: apt-get download, then dpkg-deb; with it, the files of the
+    schemas altri. Taken once, then kept; one test at a time takes them."""
     os.makedirs(cartella, exist_ok=True)
     with open(os.path.join(cartella, '.lock'), 'w') as chiave:
         fcntl.flock(chiave, fcntl.LOCK_EX)
-        return da_debian_solo(pacchetto, schema, cartella)
+        return da_debian_solo(pacchetto, schema, cartella, altri)
 
 
-def da_debian_solo(pacchetto, schema, cartella):
+def da_debian_solo(pacchetto, schema, cartella, altri=()):
     trovati = sorted(glob.glob(os.path.join(cartella, schema)))
-    if trovati:
+    if trovati and all(glob.glob(os.path.join(cartella, altro)) for altro in altri):
         return trovati[-1]
     # apt's download user must be able to write there.
     os.chmod(cartella, os.stat(cartella).st_mode | stat.S_IROTH | stat.S_IWOTH | stat.S_IXOTH)
@@ -610,8 +629,8 @@ def da_debian_solo(pacchetto, schema, cartella):
     if not debs:
         raise Saltato(f'apt-get download {pacchetto} failed: {scaricato.stderr.strip()[-200:]}')
     tar = subprocess.Popen(['dpkg-deb', '--fsys-tarfile', debs[0]], stdout=subprocess.PIPE)
-    subprocess.run(['tar', '-x', '-C', cartella, '--wildcards', './' + schema], stdin=tar.stdout,
-                   check=False)
+    subprocess.run(['tar', '-x', '-C', cartella, '--wildcards', './' + schema,
+                    *('./' + altro for altro in altri)], stdin=tar.stdout, check=False)
     tar.wait()
     os.unlink(debs[0])
     trovati = sorted(glob.glob(os.path.join(cartella, schema)))
@@ -626,7 +645,24 @@ def kernel_di_debian(cartella):
     pacchetti = [p for p in dipendenze if p.startswith('linux-image-') and p != 'linux-image-amd64']
     if not pacchetti:
         raise Saltato('apt knows no linux-image-amd64 to take Debian\'s kernel from')
-    return da_debian(pacchetti[0], 'boot/vmlinuz-*', cartella)
+    return da_debian(pacchetti[0], 'boot/vmlinuz-*', cartella, altri=(MODULI_DRM,))
+
+
+# The kernel's modules for qemu's standard display as a framebuffer (the
+# bochs DRM driver), in the order each needs the ones before it.
+MODULI_DRM = 'lib/modules/*/kernel/drivers/gpu/drm/*'
+FRAMEBUFFER = ('drm', 'drm_kms_helper', 'ttm', 'drm_ttm_helper', 'drm_vram_helper', 'bochs')
+
+
+def moduli_framebuffer(cartella):
+    percorsi = []
+    for modulo in FRAMEBUFFER:
+        trovati = glob.glob(os.path.join(cartella, 'lib/modules/*/kernel/drivers/gpu/drm/**',
+                                         modulo + '.ko'), recursive=True)
+        if not trovati:
+            raise Saltato(f'Debian\'s kernel package held no {modulo}.ko')
+        percorsi.append(trovati[0])
+    return percorsi
 
 
 # --- the scenes ----------------------------------------------------------------
@@ -707,7 +743,7 @@ def restituito(s, cosa, cursore_prima):
                   f'the shell\'s cursor is {cursore}, was {cursore_prima}')
     s.scrivi('verde')
     s.tasto('Return')
-    foto = s.attendi(lambda f: conta(f, verde) > 0.002, cosa + '-kept')
+    foto = s.attendi(lambda f: conta(f, verde) > 0.001, cosa + '-kept')
     s.giudica(f'kept ({cosa})', foto is not None, 'what the shell wrote after it is not there')
     pulisci(s)
 
@@ -875,7 +911,8 @@ def main():
             servono('qemu-system-x86_64', 'cpio', 'apt-get', 'dpkg-deb', 'file')
             da_debian_qui = sys.argv[4] if len(sys.argv) > 4 else os.path.join(cartella, 'debian')
             senza_stop = nome == 'linux-console-shell-as-init'
-            s = ConsoleLinux(programma, cartella, da_debian_qui, shell_come_init=senza_stop)
+            s = ConsoleLinux(programma, cartella, da_debian_qui, shell_come_init=senza_stop,
+                             framebuffer=nome == 'linux-console-framebuffer')
             s.avvia(None)
             if senza_stop:
                 s.scrivi('rubrica')
