@@ -153,9 +153,28 @@ def leggi(master, attesa):
         return b''
 
 
+# select and pselect6 on x86-64, whose fifth argument is the time allowed.
+ATTESE = {'23', '270'}
+
+
+def attende_un_tasto(pid):
+    """Whether the program is blocked in a wait for input with no time limit:
+    waiting for a key, not for the rest of a sequence nor for time to pass.
+    None where the kernel does not say (another processor, no permission)."""
+    try:
+        with open(f'/proc/{pid}/syscall') as f:
+            campi = f.read().split()
+    except OSError:
+        return None
+    if os.uname().machine != 'x86_64' or len(campi) < 6:
+        return None
+    return campi[0] in ATTESE and int(campi[5], 16) == 0
+
+
 def inattivo(processo, master, slave, flusso):
-    """Reads until the program sleeps with every key read and nothing more
-    to say, for longer than any wait of its own; False if it never does."""
+    """Reads until the program waits for a key with every key read and
+    nothing more to say (where the kernel cannot tell what it waits for:
+    asleep for longer than any wait of its own); False if it never does."""
     fine = time.monotonic() + LIMITE
     da = None
     while time.monotonic() < fine:
@@ -167,8 +186,15 @@ def inattivo(processo, master, slave, flusso):
         if stato(processo.pid) in ('Z', 'X'):
             return False
         if stato(processo.pid) == 'S' and non_letti(slave) == 0:
+            in_attesa = attende_un_tasto(processo.pid)
+            if in_attesa:
+                pezzo = leggi(master, 0)
+                if not pezzo:
+                    return True
+                flusso.feed(pezzo)
+                continue
             da = da or time.monotonic()
-            if time.monotonic() - da >= QUIETE:
+            if in_attesa is None and time.monotonic() - da >= QUIETE:
                 return True
         else:
             da = None
