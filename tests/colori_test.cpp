@@ -89,6 +89,21 @@ TEST(ColoriDelProgramma, eachTerminalGetsTheMostExactColoursItCanShow)
     }
 }
 
+// base16 shell themes redefine the cube's entries 16 to 21 (its darkest
+// blues among them): a colour taken from there would be a theme's again.
+TEST(ColoriDelProgramma, theCubesColoursAreNoneThatBase16ThemesRedefine)
+{
+    const std::string cubo = coloriDelProgramma("xterm-256color", nullptr, 0, FUORI_MULTIPLEXER);
+    std::vector<int> voci;
+    for (size_t p = cubo.find(";5;"); p != std::string::npos; p = cubo.find(";5;", p + 3))
+        voci.push_back(std::stoi(cubo.substr(p + 3)));
+    ASSERT_EQ(voci.size(), 2u) << cubo;
+    for (int voce : voci) {
+        EXPECT_TRUE(voce < 16 || voce > 21) << voce;
+        EXPECT_GE(voce, 16) << "a cube entry, not one of the sixteen a theme sets";
+    }
+}
+
 TEST(ColoriNellaVoce, readsTheColoursOfEitherFormatAndNothingOfAnythingElse)
 {
     const std::string classica = voceConColori(256, false);

@@ -703,8 +703,17 @@ def cursore_nel_campo(s, cosa):
     # a good part of it stands out from the background (an underline is an
     # eighth of a cell, a block all of it).
     quota = conta_tutto(cella, lambda *c: distanza(c, s.sfondo_rgb) > 150) if cella else None
-    s.giudica(f'cursor ({cosa})', quota is not None and quota >= 0.1,
-              f'{quota:.0%} of the cell after "ro" stands out from the background'
+    # And it stands out as far as WCAG asks of what is not text: 3:1, its
+    # colour (a tenth of the cell at least) against the screen's background.
+    rapporto = None
+    if cella:
+        sfondo = colori_del_testo(prima)[0]
+        colori = cella.getcolors(cella.size[0] * cella.size[1])
+        soglia = sum(n for n, _ in colori) / 10
+        rapporto = max(contrasto(c, sfondo) for n, c in colori if n >= soglia)
+        print(f'cursor contrast ({cosa}): {rapporto:.1f}:1')
+    s.giudica(f'cursor ({cosa})', quota is not None and quota >= 0.1 and rapporto >= 3,
+              f'{quota:.0%} of the cell after "ro" stands out from the background, at {rapporto:.1f}:1'
               if quota is not None else 'typing changed nothing that could be seen')
     for tasti in ('\n', 'm\n', '1\n'):
         s.scrivi(tasti[:-1])
