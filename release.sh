@@ -35,6 +35,38 @@
 # RELEASE_BUILD_DIR if set (then kept). SOURCE_DATE_EPOCH, if set, dates the
 # files instead of the commit.
 set -euo pipefail
+# shellcheck source=tools/records.sh
+. "$(dirname "${BASH_SOURCE[0]}")/tools/records.sh"
+
+# The source of the C library, for each version whose code any program
+# holds (its start files at least): what the linker took, as each build's
+# notice found it (tools/notices.sh), with the folder of its exact Debian
+# source (upstream's tarball and Debian's debian/, as glibc-source holds it),
+# known by that source's own changelog. Reads those records (version,
+# folder, Debian release); packs each version once into DIST and names it
+# in MANIFEST; stops the release where a folder is not known.
+#
+#   pack_glibc_sources DIST MANIFEST EPOCH
+pack_glibc_sources() {
+  local dist=$1 manifest=$2 epoch=$3 glibc from distro
+  local -A packed=()
+  while read_record glibc from distro; do
+    [ -z "${packed[$glibc]+set}" ] || continue
+    [ -n "$from" ] || {
+      echo "release.sh: a program holds code of glibc $glibc, whose source is not at hand" >&2
+      exit 1
+    }
+    packed[$glibc]=yes
+    echo "== making glibc-$glibc-source.tar.gz"
+    tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+      --transform "s|^glibc|glibc-$glibc|" -C "$(dirname "$from")" -cf - glibc |
+      gzip -9n >"$dist/glibc-$glibc-source.tar.gz"
+    printf '%s\tglibc-source\t%s\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc" "$distro" >>"$manifest"
+  done
+}
+
+# Sourced (the suite does, for the function above), it stops here.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 cd "$(dirname "$0")"
 
 missing=()
@@ -133,26 +165,8 @@ done
 cp "$work/build/packages"/*.deb "$work/build/packages"/*.rpm "$work/build/packages"/*.tar.gz \
    "$work/build/packages"/*.zip "$work/build"/win-*/*.msi dist/
 
-# The source of the C library, for each version whose code any program
-# holds (its start files at least): what the linker took, as each build's
-# notice found it (tools/notices.sh), with the folder of its exact Debian
-# source (upstream's tarball and Debian's debian/, as glibc-source holds it),
-# known by that source's own changelog.
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-declare -A glibc_packed
-while IFS=$'\t' read -r glibc from distro; do
-  [ -z "${glibc_packed[$glibc]+set}" ] || continue
-  [ -n "$from" ] || {
-    echo "release.sh: a program holds code of glibc $glibc, whose source is not at hand" >&2
-    exit 1
-  }
-  glibc_packed[$glibc]=yes
-  echo "== making glibc-$glibc-source.tar.gz"
-  tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
-    --transform "s|^glibc|glibc-$glibc|" -C "$(dirname "$from")" -cf - glibc |
-    gzip -9n >"dist/glibc-$glibc-source.tar.gz"
-  printf '%s\tglibc-source\t%s\t%s\n' "glibc-$glibc-source.tar.gz" "$glibc" "$distro" >>"$manifest"
-done < <(cat "$work"/build/*/rubrica.libc)
+cat "$work"/build/*/rubrica.libc | pack_glibc_sources dist "$manifest" "$epoch"
 
 # The bill of materials: each file and what it carries.
 echo "== making $name.cdx.json"

@@ -9,7 +9,11 @@
 #                                              that needs no library, run in an empty root (or,
 #                                              where it takes the C library from the system,
 #                                              in a root holding that library alone)
+#   packaging_test.sh readers                  this script's own checks of a notice, on records
+#                                              with an empty field
 set -euo pipefail
+# shellcheck source=tools/records.sh
+. "$(dirname "$0")/../tools/records.sh"
 mode=$1
 shift
 work=$(mktemp -d)
@@ -103,7 +107,7 @@ licence_of_source() {
 # Each library in a notice has the licence its authors give it.
 notice_licences_hold() {
   local notice=$1 spdx source expected n=0
-  while IFS=$'\t' read -r spdx source; do
+  while read_record spdx source; do
     expected=$(licence_of_source "$source")
     [ -n "$expected" ] || fail "the notice names the source $source, whose licence this check does not know"
     [ "$spdx" = "$expected" ] || fail "the notice gives $source the licence $spdx; it is $expected"
@@ -124,7 +128,7 @@ notice_licences_hold() {
 notice_libc_holds() {
   local build=$1 notice=$2 traced=$3 link=$4 version from distro holds root file real
   ! grep -qi 'does not carry' "$notice" || fail "the notice says the release does not carry a source"
-  while IFS=$'\t' read -r version from distro; do
+  while read_record version from distro; do
     grep -qF "is in the same release: glibc-$version-source.tar.gz." "$notice" ||
       fail "the program holds code of glibc $version; the notice names no source of it in the release"
     [ -n "$from" ] || fail "the source of glibc $version, which the program holds code of, is not at hand"
@@ -519,6 +523,31 @@ tgz_test() {
     RUBRICA_EMULATORE="chroot $root /emulator -cpu $cpu" runs_from /rubrica
     echo "ok - runs in an empty root, under $emulator -cpu $cpu with no -L"
   done
+}
+
+# The checks of a notice above, each given a record with one field empty:
+# each fails, and for that field's own reason.
+readers_test() {
+  local build=$work/build said
+  mkdir -p "$build" "$work/glibc/debian"
+  echo 'glibc (2.36-9) bookworm; urgency=medium' >"$work/glibc/debian/changelog"
+  printf '%s\n' '1. GNU C Library' '   Licence (SPDX): LGPL-2.1-or-later' \
+    '   Debian package: libc6-dev 2.36-9 (armel, debian-12), from the source glibc 2.36-9' \
+    'is in the same release: glibc-2.36-9-source.tar.gz.' >"$work/notice"
+  printf '2.36-9\t%s\tdebian-12\n' "$work/glibc" >"$build/rubrica.libc"
+  said=$(notice_libc_holds "$build" "$work/notice" "" "" && notice_licences_hold "$work/notice") ||
+    fail "the checks refuse a sound notice: $said"
+  printf '2.36-9\t\tdebian-12\n' >"$build/rubrica.libc"
+  said=$(notice_libc_holds "$build" "$work/notice" "" "" 2>&1) &&
+    fail "a source not at hand passed: $said"
+  [[ $said == *"FAIL: the source of glibc 2.36-9, which the program holds code of, is not at hand" ]] ||
+    fail "a source not at hand failed for another reason: $said"
+  echo "ok - a record whose source folder is empty fails as not at hand"
+  sed -i 's/^   Licence (SPDX): .*/   Licence (SPDX): /' "$work/notice"
+  said=$(notice_licences_hold "$work/notice" 2>&1) && fail "a library without a licence passed: $said"
+  [[ $said == "FAIL: the notice gives glibc the licence ; it is LGPL-2.1-or-later" ]] ||
+    fail "a library without a licence failed for another reason: $said"
+  echo "ok - a library whose licence is empty fails as not its source's"
 }
 
 "${mode}_test" "$@"

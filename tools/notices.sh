@@ -29,6 +29,8 @@
 set -euo pipefail
 map=$1 notice=$2 components=$3 version=$4 target=$5 program=$6 relink=$7
 title="rubrica $version for $target"
+# shellcheck source=tools/records.sh
+. "$(dirname "${BASH_SOURCE[0]}")/records.sh"
 
 die() {
   echo "notices.sh: $*" >&2
@@ -142,9 +144,12 @@ glibc_files=
 glibc_versions=
 for key in "${packages[@]}"; do
   root=${key%%|*} package=${key#*|}
-  IFS=$'\t' read -r package_version arch source source_version distro < <(package_fields "$key")
+  package_version='' source='' source_version=''
+  read_record package_version arch source source_version distro < <(package_fields "$key") || true
   [ -n "$package_version" ] || die "no version is known of $package"
-  IFS=$'\t' read -r name spdx _ < <(licence_of "$source")
+  [ -n "$source" ] && [ -n "$source_version" ] ||
+    die "the source $package was built from is not known"
+  read_record name spdx _ < <(licence_of "$source")
   # A cross build of glibc is glibc's code, at the version it was built from.
   if [[ $source == cross-toolchain-base* ]]; then
     source=glibc
@@ -191,7 +196,7 @@ source it was built from, and its licence as an SPDX expression. Each
 package's own copyright file, and the full text of each licence it refers
 to, follow at the end.
 EOF
-  while IFS=$'\t' read -r package package_version arch source source_version spdx name files distro; do
+  while read_record package package_version arch source source_version spdx name files distro; do
     n=$((n + 1))
     echo
     echo "$n. $name"
@@ -257,8 +262,8 @@ EOF
     cat "$copyright"
   done
   # Each common licence text once, however many packages refer to it.
-  while IFS=$'\t' read -r _ _ _ source _ _ _ _ _; do
-    IFS=$'\t' read -r _ _ text < <(licence_of "$source")
+  while read_record _ _ _ source _ _ _ _ _; do
+    read_record _ _ text < <(licence_of "$source")
     [ -z "$text" ] || texts+=("$text")
   done <"$components.new"
   for text in $(printf '%s\n' "${texts[@]}" | sort -u); do
