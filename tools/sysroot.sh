@@ -26,15 +26,68 @@
 # The mirrors can be chosen with RUBRICA_DEBIAN_MIRROR and
 # RUBRICA_DEBIAN_SECURITY.
 set -euo pipefail
-arch=$1 suite=$2 dir=$3 wanted=${4:-}
-mirror=${RUBRICA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security=${RUBRICA_DEBIAN_SECURITY:-http://deb.debian.org/debian-security}
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 die() {
   echo "sysroot.sh: $*" >&2
   exit 1
 }
+
+# The newest of the Debian versions given, one per line, by Debian's own
+# order (2.36-9+deb12u10 is newer than 2.36-9+deb12u9); false for none.
+newest_version() {
+  local version newest=''
+  while IFS= read -r version; do
+    [ -n "$version" ] || continue
+    if [ -z "$newest" ] || dpkg --compare-versions "$version" gt "$newest"; then
+      newest=$version
+    fi
+  done
+  [ -n "$newest" ] && echo "$newest"
+}
+
+# The version of the C library the root is made of, from the versions
+# Debian serves of libc6-dev and of glibc-source (one per line each). The
+# root takes glibc-source at the same version, and the release carries the
+# source the root holds: so only a version served with its source is ever
+# taken.
+#   - WANTED served, with its source: WANTED.
+#   - Else the newest of WANTED's upstream version served with its source,
+#     older or newer, said on standard error: a fix of Debian's, same library.
+#   - Nothing of WANTED's upstream version served with its source: none. A
+#     program linked with another upstream version could ask the systems it
+#     runs on for a newer C library than the one promised.
+#   - No WANTED: the newest served with its source.
+# Prints the version; where there is none, says why and is false.
+#   libc_version ARCH WANTED LIBC6_DEV_VERSIONS GLIBC_SOURCE_VERSIONS
+libc_version() {
+  local arch=$1 wanted=$2 both version upstream=${2%-*}
+  both=$(grep -xF -f <(grep -v '^$' <<<"$3") <<<"$4" || true)
+  if [ -z "$wanted" ]; then
+    newest_version <<<"$both" && return
+    echo "sysroot.sh: Debian serves no libc6-dev for $arch with its source (glibc-source)" >&2
+    return 1
+  fi
+  if grep -qxF -e "$wanted" <<<"$both"; then
+    echo "$wanted"
+    return
+  fi
+  if version=$(while IFS= read -r version; do
+                 [ "${version%-*}" != "$upstream" ] || echo "$version"
+               done <<<"$both" | newest_version); then
+    echo "sysroot.sh: Debian does not serve glibc $wanted for $arch with its source (any longer, or yet); taking $version, whose source goes with it" >&2
+    echo "$version"
+    return
+  fi
+  echo "sysroot.sh: Debian serves no glibc $upstream for $arch with its source, which the program is to be linked with" >&2
+  return 1
+}
+
+# Sourced (the suite does, for the functions above), it stops here.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
+arch=$1 suite=$2 dir=$3 wanted=${4:-}
+mirror=${RUBRICA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security=${RUBRICA_DEBIAN_SECURITY:-http://deb.debian.org/debian-security}
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 # What the root was made for, in its own words; the same words, the same root.
 asked="$arch $suite ${wanted:-newest}"
@@ -74,15 +127,7 @@ apt-get "${apt_options[@]}" update >&2 || die "Debian's $suite indices for $arch
 
 # The versions Debian serves of a package, newest first.
 served() { apt-cache "${apt_options[@]}" madison "$1" | awk -F' [|] ' '{ print $2 }'; }
-version=$(served libc6-dev | head -1)
-[ -n "$version" ] || die "Debian $suite has no libc6-dev for $arch"
-if [ -n "$wanted" ]; then
-  if served libc6-dev | grep -qxF "$wanted"; then
-    version=$wanted
-  else
-    echo "sysroot.sh: Debian does not serve glibc $wanted for $arch (any longer, or yet); taking $version, whose source goes with it" >&2
-  fi
-fi
+version=$(libc_version "$arch" "$wanted" "$(served libc6-dev)" "$(served glibc-source)") || exit 1
 
 (cd "$state/archives" && apt-get "${apt_options[@]}" download \
   "libc6-dev=$version" "libc6=$version" "glibc-source=$version" linux-libc-dev >&2) ||
