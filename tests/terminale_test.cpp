@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -160,6 +161,58 @@ TEST_F(TerminaleTest, eachKeyAFieldTakesIsEchoedFirst)
     }
     invia(t, "1\r ");
     esceERestituisce(t, prima);
+}
+
+// The jumps of a write to a row further down than the cursor's: moves to
+// a place (CUP) below the row the write's own line feeds and moves left it on.
+int saltiInGiu(const std::string& scritto)
+{
+    int salti = 0, riga = -1; // -1: where the write started, not known
+    for (size_t i = 0; i < scritto.size(); ++i) {
+        if (scritto[i] == '\n' && riga >= 0) {
+            ++riga;
+        } else if (scritto[i] == '\x1b' && i + 1 < scritto.size() && scritto[i + 1] == '[') {
+            size_t fine = i + 2;
+            while (fine < scritto.size() && (scritto[fine] < 0x40 || scritto[fine] > 0x7e))
+                ++fine;
+            if (fine < scritto.size() && scritto[fine] == 'H') {
+                const int verso = std::atoi(scritto.c_str() + i + 2);
+                salti += riga >= 0 && verso > riga ? 1 : 0;
+                riga = verso;
+            }
+            i = fine;
+        }
+    }
+    return salti;
+}
+
+// A row further down is reached by line feeds, never by a jump: a screen
+// reader hears the end of each row, where the words of two rows would
+// otherwise run into one ("mariocellulare").
+TEST_F(TerminaleTest, rowsFurtherDownAreReachedByLineFeeds)
+{
+    const struct {
+        const char* passo;
+        const char* prima; // the keys before the one whose write is judged
+        char tasto;
+    } passi[] = {
+        {"the first name's prompt", "aRossi", '\r'}, {"the number's prompt", "Mario", '\r'},
+        {"the message", "3331234567", '\r'},        {"the menu again", "", ' '},
+        {"a contact browsed", "", 'v'},
+    };
+    for (const auto& passo : passi) {
+        SCOPED_TRACE(passo.passo);
+        invia(t, passo.prima);
+        ASSERT_TRUE(attendiInattivo(t));
+        const size_t giaVisto = t.visto.size();
+        invia(t, std::string(1, passo.tasto));
+        ASSERT_TRUE(attendiInattivo(t));
+        const std::string scritto = t.visto.substr(giaVisto);
+        EXPECT_EQ(saltiInGiu(scritto), 0) << scritto;
+        EXPECT_NE(scritto.find('\n'), std::string::npos) << "rows further down: " << scritto;
+    }
+    invia(t, " e");
+    EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
 TEST_F(TerminaleTest, anArrowKeyChoosesNothing)

@@ -584,9 +584,10 @@ printf '\\033[42m%s\\033[0m\\n' kept-kept-kept-kept
 """
 
 
-def fai_initrd(programma, busybox, percorso, moduli=()):
-    """An initramfs of busybox, the program, the kernel modules given and the
-    init above, in cpio's newc form."""
+def fai_initrd(programma, busybox, percorso, moduli=(), init=INIT, altri=()):
+    """An initramfs of busybox, the program, the kernel modules given, the
+    init (the one above unless given) and the other scripts given as (path,
+    text), in cpio's newc form."""
     if 'statically linked' not in esegui('file', '-L', programma).stdout and \
             'static-pie linked' not in esegui('file', '-L', programma).stdout:
         raise Saltato(f'{programma} is not a static program')
@@ -598,7 +599,7 @@ def fai_initrd(programma, busybox, percorso, moduli=()):
         os.makedirs(os.path.join(radice, 'moduli'))
         for modulo in moduli:
             shutil.copy(modulo, os.path.join(radice, 'moduli'))
-        for nome, testo in (('init', INIT), ('bin/verde', VERDE)):
+        for nome, testo in (('init', init), ('bin/verde', VERDE), *altri):
             with open(os.path.join(radice, nome), 'w') as f:
                 f.write(testo)
             os.chmod(os.path.join(radice, nome), 0o755)
@@ -645,12 +646,14 @@ def kernel_di_debian(cartella):
     pacchetti = [p for p in dipendenze if p.startswith('linux-image-') and p != 'linux-image-amd64']
     if not pacchetti:
         raise Saltato('apt knows no linux-image-amd64 to take Debian\'s kernel from')
-    return da_debian(pacchetti[0], 'boot/vmlinuz-*', cartella, altri=(MODULI_DRM,))
+    return da_debian(pacchetti[0], 'boot/vmlinuz-*', cartella, altri=(MODULI_DRM, MODULI_SPEAKUP))
 
 
 # The kernel's modules for qemu's standard display as a framebuffer (the
 # bochs DRM driver), in the order each needs the ones before it.
 MODULI_DRM = 'lib/modules/*/kernel/drivers/gpu/drm/*'
+# The kernel's own screen reader, and its synthesizer in software.
+MODULI_SPEAKUP = 'lib/modules/*/kernel/drivers/accessibility/speakup/*'
 FRAMEBUFFER = ('drm', 'drm_kms_helper', 'ttm', 'drm_ttm_helper', 'drm_vram_helper', 'bochs')
 
 

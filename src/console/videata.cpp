@@ -185,22 +185,32 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
     return true;
 }
 
+// A move of the terminal's cursor along its row.
+void lungoLaRiga(std::string& invio, int passi)
+{
+    if (passi != 0)
+        invio += "\x1b[" + (std::abs(passi) == 1 ? "" : std::to_string(std::abs(passi))) + (passi > 0 ? "C" : "D");
+}
+
 // The move of the terminal's cursor from (riga, colonna) to (r, c). One
 // column back, before anything else is written, is a backspace: that is
-// Backspace's echo. Where the cursor waits to wrap, only a move to a place
-// is sure on every terminal.
+// Backspace's echo. Down, it goes by line feeds (the terminal adds the
+// carriage return): a screen reader hears a line end there, where the text
+// of two rows would otherwise run into one word ("mariocellulare"). Where
+// the cursor waits to wrap, only a move to a place is sure on every terminal.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from where to where, rows before columns
 void vaiA(std::string& invio, int& riga, int& colonna, int r, int c, int colonne)
 {
     if (r == riga && c == colonna)
         return;
     if (r == riga && colonna < colonne) {
-        int passi = c - colonna;
-        if (passi == -1 && invio.empty())
+        if (c - colonna == -1 && invio.empty())
             invio += '\b';
         else
-            invio += "\x1b[" + (std::abs(passi) == 1 ? "" : std::to_string(std::abs(passi))) +
-                     (passi > 0 ? "C" : "D");
+            lungoLaRiga(invio, c - colonna);
+    } else if (r > riga) {
+        invio.append(static_cast<size_t>(r - riga), '\n');
+        lungoLaRiga(invio, c);
     } else if (r == 0 && c == 0) {
         invio += "\x1b[H";
     } else {
