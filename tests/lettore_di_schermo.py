@@ -41,7 +41,7 @@ import sys
 import time
 
 import terminali
-from terminali import LIMITE, SALTATO, Saltato, esegui
+from terminali import LIMITE, SALTATO, Saltato
 
 INIT = r'''#!/bin/busybox sh
 /bin/busybox --install -s /bin
