@@ -9,7 +9,10 @@ Debian's kernel boots under qemu-system-x86_64 from a small initramfs
 speakup_soft modules), as for the pictures of terminali.py. Speakup's soft
 synthesizer hands what it would say to /dev/softsynthu, which the guest
 copies to its first serial port, a file here (FOLDER/speech.txt). Keys go in
-through the monitor's sendkey, as real key presses, which Speakup hears.
+through QMP's input-send-event, as real key presses, which Speakup hears.
+Each is held down until what it made Speakup say has come: Speakup names a
+typed key only while it is down, and a loaded machine may take longer to
+echo a key than a finger takes to let it go.
 
 Each key is a step. Before it, a helper in the guest (on the second serial
 port) notes how far the process that takes the key has read; after it, once
@@ -33,6 +36,7 @@ when all hold, 1 when one does not, 77 (skipped) where the guest cannot boot
 here.
 """
 import glob
+import json
 import os
 import re
 import socket
@@ -108,7 +112,7 @@ TITOLO = ['Rubrica - elenco telefonico da terminale',
           'GESTIONE DI UNA RUBRICA TELEFONICA']
 CONTEGGIO = 'contatti presenti :'
 
-# Keys as sendkey names them, and what each types.
+# Keys as QMP names them (joined by "-": held together), and what each types.
 CARATTERI = {'shift-r': 'R', 'apostrophe': "'", 'spc': ' ', 'minus': '-'}
 
 # The keys typed at the shell's prompt first: every key the session's fields
@@ -198,28 +202,30 @@ class Ascolto:
                              altri=(('bin/segna', SEGNA),))
         self.parlato = os.path.join(cartella, 'speech.txt')
         self.qemu = None
-        self.monitor = None
+        self.qmp = None
+        self.risposte = b''
         self.aiutante = None
         self.ricevuto = b''
         self.numero = 0
         self.letto_fino = 0
 
     def avvia(self):
-        monitor = os.path.join(self.cartella, 'monitor.sock')
+        qmp = os.path.join(self.cartella, 'qmp.sock')
         aiutante = os.path.join(self.cartella, 'helper.sock')
-        for vecchio in (monitor, aiutante, self.parlato):
+        for vecchio in (qmp, aiutante, self.parlato):
             if os.path.exists(vecchio):
                 os.unlink(vecchio)
         log = open(os.path.join(self.cartella, 'qemu.log'), 'w')
         self.qemu = subprocess.Popen(
             ['qemu-system-x86_64', '-m', '256', '-kernel', self.kernel, '-initrd', self.initrd,
              '-append', 'quiet loglevel=0 rdinit=/init', '-display', 'none', '-vga', 'std',
-             '-nic', 'none', '-no-reboot', '-monitor', f'unix:{monitor},server=on,wait=off',
+             '-nic', 'none', '-no-reboot', '-qmp', f'unix:{qmp},server=on,wait=off',
              '-serial', f'file:{self.parlato}', '-serial', f'unix:{aiutante},server=on,wait=off'],
             stdout=log, stderr=log, start_new_session=True)
-        self.monitor = self.collega(monitor, log.name)
+        self.qmp = self.collega(qmp, log.name)
         self.aiutante = self.collega(aiutante, log.name)
-        self.comando_monitor('')
+        if not self.comando_qmp({'execute': 'qmp_capabilities'}):
+            raise Saltato('qemu-system-x86_64 took no QMP command: ' + terminali.ultime_righe(log.name))
         # A kernel under emulation may take long to boot.
         if not self.risposta('pronto 0'):
             raise Saltato(f'the guest\'s helper did not start in {LIMITE} s: '
@@ -240,15 +246,31 @@ class Ascolto:
                 time.sleep(0.2)
         raise Saltato(f'qemu-system-x86_64 opened no {os.path.basename(presa)}')
 
-    def comando_monitor(self, riga):
-        self.monitor.sendall(riga.encode() + b'\n')
-        letto = b''
-        self.monitor.settimeout(LIMITE)
-        while not letto.endswith(b'(qemu) '):
-            pezzo = self.monitor.recv(4096)
+    def comando_qmp(self, comando):
+        """Sends a QMP command and reads to its answer (past the greeting and
+        any event); whether it was done."""
+        self.qmp.sendall(json.dumps(comando).encode() + b'\n')
+        self.qmp.settimeout(LIMITE)
+        while True:
+            while b'\n' in self.risposte:
+                riga, self.risposte = self.risposte.split(b'\n', 1)
+                risposta = json.loads(riga)
+                if 'return' in risposta or 'error' in risposta:
+                    return 'return' in risposta
+            try:
+                pezzo = self.qmp.recv(4096)
+            except socket.timeout:
+                return False
             if not pezzo:
-                break
-            letto += pezzo
+                return False
+            self.risposte += pezzo
+
+    def premi(self, tasto, giu):
+        """Presses (giu) or lets go of a key, and those held with it."""
+        tasti = tasto.split('-') if giu else reversed(tasto.split('-'))
+        eventi = [{'type': 'key', 'data': {'down': giu, 'key': {'type': 'qcode', 'data': t}}}
+                  for t in tasti]
+        return self.comando_qmp({'execute': 'input-send-event', 'arguments': {'events': eventi}})
 
     def risposta(self, attesa):
         """Reads the helper's lines until the one awaited; False if it never comes."""
@@ -276,9 +298,15 @@ class Ascolto:
         self.aiutante.sendall(f'{self.numero} {chi}{" key" if tasto else ""}\n'.encode())
         if not self.risposta(f'pronto {self.numero}'):
             return None
-        if tasto:
-            self.comando_monitor(f'sendkey {tasto}')
-        segno = f' marca{self.numero} '
+        if tasto and not self.premi(tasto, True):
+            return None
+        detto = self.fino_al_segno(f' marca{self.numero} ')
+        if tasto and not self.premi(tasto, False):
+            return None
+        return detto
+
+    def fino_al_segno(self, segno):
+        """What is said from the last mark to this one; None if it never comes."""
         fine = time.monotonic() + LIMITE
         while time.monotonic() < fine and self.qemu.poll() is None:
             with open(self.parlato, 'rb') as f:
