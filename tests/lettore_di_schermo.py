@@ -184,7 +184,7 @@ def parole(detto):
 
 
 class Ascolto:
-    """The guest, its monitor, its speech and its helper."""
+    """The guest, its QMP, its speech and its helper."""
 
     def __init__(self, programma, cartella, da_debian_qui):
         self.cartella = cartella
@@ -230,7 +230,8 @@ class Ascolto:
         if not self.risposta('pronto 0'):
             raise Saltato(f'the guest\'s helper did not start in {LIMITE} s: '
                           + terminali.ultime_righe(log.name))
-        self.passo(None, 'shell')
+        if self.passo(None, 'shell') is None:
+            raise Saltato(f'the guest\'s shell did not wait for a key in {LIMITE} s')
 
     def collega(self, presa, log):
         fine = time.monotonic() + LIMITE
