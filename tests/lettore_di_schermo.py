@@ -35,7 +35,6 @@ The characters said at each step are printed, and the total. Exit status 0
 when all hold, 1 when one does not, 77 (skipped) where the guest cannot boot
 here.
 """
-import glob
 import json
 import os
 import re
@@ -190,13 +189,7 @@ class Ascolto:
         self.cartella = cartella
         self.kernel = terminali.kernel_di_debian(da_debian_qui)
         busybox = terminali.da_debian('busybox-static', 'bin/busybox', da_debian_qui)
-        moduli = []
-        for nome in ('speakup', 'speakup_soft'):
-            trovati = glob.glob(os.path.join(da_debian_qui, os.path.dirname(terminali.MODULI_SPEAKUP),
-                                             nome + '.ko'))
-            if not trovati:
-                raise Saltato(f"Debian's kernel package held no {nome}.ko")
-            moduli.append(trovati[0])
+        moduli = terminali.moduli_del_kernel(da_debian_qui, ('speakup', 'speakup_soft'))
         self.initrd = os.path.join(cartella, 'initrd.cpio')
         terminali.fai_initrd(programma, busybox, self.initrd, moduli, init=INIT,
                              altri=(('bin/segna', SEGNA),))
@@ -222,8 +215,8 @@ class Ascolto:
              '-nic', 'none', '-no-reboot', '-qmp', f'unix:{qmp},server=on,wait=off',
              '-serial', f'file:{self.parlato}', '-serial', f'unix:{aiutante},server=on,wait=off'],
             stdout=log, stderr=log, start_new_session=True)
-        self.qmp = self.collega(qmp, log.name)
-        self.aiutante = self.collega(aiutante, log.name)
+        self.qmp = terminali.collega_a_qemu(self.qemu, qmp, log.name, 'QMP')
+        self.aiutante = terminali.collega_a_qemu(self.qemu, aiutante, log.name, 'serial port for the helper')
         if not self.comando_qmp({'execute': 'qmp_capabilities'}):
             raise Saltato('qemu-system-x86_64 took no QMP command: ' + terminali.ultime_righe(log.name))
         # A kernel under emulation may take long to boot.
@@ -232,20 +225,6 @@ class Ascolto:
                           + terminali.ultime_righe(log.name))
         if self.passo(None, 'shell') is None:
             raise Saltato(f'the guest\'s shell did not wait for a key in {LIMITE} s')
-
-    def collega(self, presa, log):
-        fine = time.monotonic() + LIMITE
-        while time.monotonic() < fine:
-            if self.qemu.poll() is not None:
-                raise Saltato('qemu-system-x86_64 ended at once: ' + terminali.ultime_righe(log))
-            collegamento = socket.socket(socket.AF_UNIX)
-            try:
-                collegamento.connect(presa)
-                return collegamento
-            except OSError:
-                collegamento.close()
-                time.sleep(0.2)
-        raise Saltato(f'qemu-system-x86_64 opened no {os.path.basename(presa)}')
 
     def comando_qmp(self, comando):
         """Sends a QMP command and reads to its answer (past the greeting and

@@ -475,7 +475,7 @@ class ConsoleLinux(Sessione):
         super().__init__(programma, cartella)
         self.kernel = kernel_di_debian(da_debian_qui)
         self.busybox = da_debian('busybox-static', 'bin/busybox', da_debian_qui)
-        self.moduli = moduli_framebuffer(da_debian_qui) if framebuffer else ()
+        self.moduli = moduli_del_kernel(da_debian_qui, FRAMEBUFFER) if framebuffer else ()
         self.monitor = None
         self.riga = 'quiet loglevel=0 rdinit=/init' + (' rubrica.shell-as-init' if shell_come_init else '')
         if framebuffer:
@@ -494,18 +494,7 @@ class ConsoleLinux(Sessione):
              '-append', self.riga, '-display', 'none', '-vga', 'std',
              '-nic', 'none', '-no-reboot', '-monitor', f'unix:{presa},server=on,wait=off'],
             stdout=log, stderr=log, start_new_session=True))
-        fine = time.monotonic() + LIMITE
-        while self.monitor is None and time.monotonic() < fine:
-            if self.processi[-1].poll() is not None:
-                raise Saltato('qemu-system-x86_64 ended at once: ' + ultime_righe(log.name))
-            try:
-                self.monitor = socket.socket(socket.AF_UNIX)
-                self.monitor.connect(presa)
-            except OSError:
-                self.monitor = None
-                time.sleep(0.2)
-        if self.monitor is None:
-            raise Saltato('qemu-system-x86_64 gave no monitor: ' + ultime_righe(log.name))
+        self.monitor = collega_a_qemu(self.processi[-1], presa, log.name, 'monitor')
         self.comando_monitor('')
         # A kernel under emulation may show nothing new for long while it boots.
         foto = self.attendi(lambda f: conta(f, verde) > 0.001, 'boot', paziente=True)
@@ -553,6 +542,23 @@ class ConsoleLinux(Sessione):
         # SysRq+E: SIGTERM to every process but init; the interactive shell
         # ignores it, the program is what it ends.
         self.tasto('alt-sysrq-e')
+
+
+def collega_a_qemu(qemu, presa, log, cosa):
+    """A connection to the unix socket qemu serves cosa on, once qemu has
+    made it; skipped where qemu ends first or never makes it."""
+    fine = time.monotonic() + LIMITE
+    while time.monotonic() < fine:
+        if qemu.poll() is not None:
+            raise Saltato('qemu-system-x86_64 ended at once: ' + ultime_righe(log))
+        collegamento = socket.socket(socket.AF_UNIX)
+        try:
+            collegamento.connect(presa)
+            return collegamento
+        except OSError:
+            collegamento.close()
+            time.sleep(0.2)
+    raise Saltato(f'qemu-system-x86_64 gave no {cosa}: ' + ultime_righe(log))
 
 
 INIT = r'''#!/bin/busybox sh
@@ -657,11 +663,13 @@ MODULI_SPEAKUP = 'lib/modules/*/kernel/drivers/accessibility/speakup/*'
 FRAMEBUFFER = ('drm', 'drm_kms_helper', 'ttm', 'drm_ttm_helper', 'drm_vram_helper', 'bochs')
 
 
-def moduli_framebuffer(cartella):
+def moduli_del_kernel(cartella, nomi):
+    """The kernel package's modules of these names, unpacked in cartella, in
+    the order given."""
     percorsi = []
-    for modulo in FRAMEBUFFER:
-        trovati = glob.glob(os.path.join(cartella, 'lib/modules/*/kernel/drivers/gpu/drm/**',
-                                         modulo + '.ko'), recursive=True)
+    for modulo in nomi:
+        trovati = glob.glob(os.path.join(cartella, 'lib/modules/*/kernel/**', modulo + '.ko'),
+                            recursive=True)
         if not trovati:
             raise Saltato(f'Debian\'s kernel package held no {modulo}.ko')
         percorsi.append(trovati[0])
