@@ -5,11 +5,12 @@
 //   read on standard input: "try again" (EAGAIN), even though select has just
 //     said a key is there, or interrupted (EINTR); else short, a few bytes;
 //   write on standard output: "try again", interrupted, or short;
-//   select: interrupted.
+//   select and pselect: interrupted.
 // The program must come out with the same screens and the same book. At exit
 // the counts of each fault go to the file RUBRICA_GUASTI_CONTO names, so a
 // test can tell that faults really happened.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -118,6 +119,19 @@ extern "C" int select(int n, fd_set* lettura, fd_set* scrittura, fd_set* eccezio
         return -1;
     }
     return vero(n, lettura, scrittura, eccezioni, attesa);
+}
+
+extern "C" int pselect(int n, fd_set* lettura, fd_set* scrittura, fd_set* eccezioni,
+                       const struct timespec* attesa, const sigset_t* maschera)
+{
+    static auto vero = originale<int (*)(int, fd_set*, fd_set*, fd_set*, const struct timespec*,
+                                         const sigset_t*)>("pselect");
+    if (attivo && caso(8) == 0) {
+        ++attesaInterrotta;
+        errno = EINTR;
+        return -1;
+    }
+    return vero(n, lettura, scrittura, eccezioni, attesa, maschera);
 }
 
 // Fortified builds may call the checking variant of read instead.

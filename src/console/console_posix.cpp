@@ -43,9 +43,12 @@ volatile sig_atomic_t terminalePreso = 0;
 volatile sig_atomic_t ripresa = 0;
 // Set by SIGWINCH: the screen is drawn again in the new size.
 volatile sig_atomic_t ridimensionato = 0;
-// A pipe the two handlers above write a byte into, so that a wait for a key
-// or for time to pass wakes up however late in it the signal comes.
-int sveglia[2] = {-1, -1};
+// The signals that ask for a redraw or a stop are held back while the program
+// works and let in only by the wait itself (pselect), atomically: one that
+// comes just before the wait still wakes it, and none arrives while a screen
+// is half built. Nothing is written anywhere to wake a wait, so every byte the
+// program writes goes to the terminal.
+sigset_t mascheraAttesa;
 
 std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
 std::string schermo;              // the current screen since its clear, for redrawing
@@ -177,24 +180,9 @@ void installaGestore(int segnale, void (*gestore)(int), int opzioni)
     sigaction(segnale, &azione, nullptr);
 }
 
-void svegliati()
-{
-    int erroreSalvato = errno;
-    (void)!write(sveglia[1], "", 1); // a full pipe already holds a wake-up
-    errno = erroreSalvato;
-}
+void segnaRipresa(int) { ripresa = 1; }
 
-void segnaRipresa(int)
-{
-    ripresa = 1;
-    svegliati();
-}
-
-void segnaRidimensionamento(int)
-{
-    ridimensionato = 1;
-    svegliati();
-}
+void segnaRidimensionamento(int) { ridimensionato = 1; }
 
 // Installed with SA_RESETHAND too: the terminal is given back, then the stop
 // is raised again with its own action, and the handler put back on resume.
@@ -214,18 +202,7 @@ void sospendi(int)
     // cppcheck-suppress unreachableCode ; raise returns: after the resume, or at once
     installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
     ripresa = 1;
-    svegliati();
     errno = erroreSalvato;
-}
-
-void apriSveglia()
-{
-    if (pipe(sveglia) != 0)
-        return; // the waits leave out the -1s; a signal still interrupts them
-    for (int fd : sveglia) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
 }
 
 void installaSegnali()
@@ -235,6 +212,13 @@ void installaSegnali()
     installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
     installaGestore(SIGCONT, segnaRipresa, 0);
     installaGestore(SIGWINCH, segnaRidimensionamento, 0);
+    sigset_t trattenuti;
+    sigemptyset(&trattenuti);
+    for (int segnale : {SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&trattenuti, segnale);
+    sigprocmask(SIG_BLOCK, &trattenuti, &mascheraAttesa);
+    for (int segnale : {SIGTSTP, SIGCONT, SIGWINCH})
+        sigdelset(&mascheraAttesa, segnale);
 }
 
 // The screen as it stands, sent again whole in one write, after what must come first.
@@ -255,9 +239,6 @@ void ridisegna(const char* prima)
 // have cut or moved it. One redraw serves both.
 void serviSegnali()
 {
-    char scarto[64];
-    while (read(sveglia[0], scarto, sizeof scarto) > 0) {
-    }
     if (ripresa) {
         ripresa = ridimensionato = 0;
         prendiTerminale();
@@ -287,23 +268,18 @@ bool attendiEvento(int fd, int attesaMs)
             serviSegnali();
         fd_set pronti;
         FD_ZERO(&pronti);
-        for (int atteso : {fd, sveglia[0]})
-            if (atteso >= 0)
-                FD_SET(atteso, &pronti);
-        struct timeval resto = {0, 0};
+        if (fd >= 0)
+            FD_SET(fd, &pronti);
         long restoMs = std::max(0L, scadenza - adessoMs());
-        resto.tv_sec = static_cast<time_t>(restoMs / 1000);
-        resto.tv_usec = static_cast<suseconds_t>(restoMs % 1000 * 1000);
-        int quanti = select(std::max(fd, sveglia[0]) + 1, &pronti, nullptr, nullptr,
-                            attesaMs < 0 ? nullptr : &resto);
+        struct timespec resto = {static_cast<time_t>(restoMs / 1000), restoMs % 1000 * 1000000};
+        int quanti = pselect(fd + 1, &pronti, nullptr, nullptr, attesaMs < 0 ? nullptr : &resto,
+                             &mascheraAttesa);
         if (quanti == 0)
             return false;
-        if (quanti < 0 && errno != EINTR)
-            return fd >= 0; // let the read itself say what is wrong
-        if (quanti > 0 && fd >= 0 && FD_ISSET(fd, &pronti))
+        if (quanti > 0)
             return true;
-        if (quanti > 0 && sveglia[0] >= 0 && FD_ISSET(sveglia[0], &pronti))
-            serviSegnali();
+        if (errno != EINTR)
+            return fd >= 0; // let the read itself say what is wrong
     }
 }
 
@@ -356,7 +332,6 @@ void apriConsole()
                                     std::getenv("TMUX")  ? DENTRO_TMUX
                                     : std::getenv("STY") ? DENTRO_SCREEN
                                                          : FUORI_MULTIPLEXER);
-    apriSveglia();
     installaSegnali();
     prendiTerminale();
     scriviComando(PRENDI_SCHERMO); // goes out with the first screen

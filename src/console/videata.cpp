@@ -22,11 +22,32 @@ int righeMostrate = 0, colonneMostrate = 0;
 int rigaMostrata = 0, colonnaMostrata = 0;
 bool conosciuta = false;
 bool puntoMostrato = false;
+// Whether a key was awaited at the last send: a redraw draws the insertion
+// point again wherever the cursor then stands.
+bool puntoVoluto = false;
+// The rows that the output being followed has touched: only those can differ
+// from what the terminal shows (curses keeps the same account).
+std::vector<char> righeToccate;
+// Whether the output being followed, sent as written, would leave on the
+// terminal what the model draws. Two things break that: a backspace where a
+// terminal does not go back one character (see disegna), and a scroll where
+// the terminal brings the new row in its own colours rather than the
+// program's (senzaFondo).
+bool fedele = true;
+bool scorreSenzaFondo = false;
 
 size_t cella(int colonne, int riga, int colonna)
 {
     return static_cast<size_t>(riga) * static_cast<size_t>(colonne) + static_cast<size_t>(colonna);
 }
+
+void tocca(int riga)
+{
+    if (riga >= 0 && static_cast<size_t>(riga) < righeToccate.size())
+        righeToccate[static_cast<size_t>(riga)] = 1;
+}
+
+void toccaTutte() { righeToccate.assign(righeToccate.size(), 1); }
 
 // A line feed on the last row scrolls the screen up by one.
 void aCapo(std::string& celle, int colonne, int& riga)
@@ -37,6 +58,9 @@ void aCapo(std::string& celle, int colonne, int& riga)
     }
     celle.erase(0, static_cast<size_t>(colonne));
     celle.append(static_cast<size_t>(colonne), VUOTA);
+    toccaTutte();
+    if (scorreSenzaFondo)
+        fedele = false;
 }
 
 void svuota(std::string& celle, size_t da, size_t a) { celle.replace(da, a - da, a - da, VUOTA); }
@@ -81,6 +105,10 @@ void cancella(std::string& celle, int colonne, int riga, int colonna, int modo, 
         svuota(celle, inizio, qui + 1);
     else
         svuota(celle, inizio, fine);
+    if (soloRiga)
+        tocca(riga);
+    else
+        toccaTutte();
 }
 
 // One control sequence, ESC [ parameters and a final byte, starting at da;
@@ -119,16 +147,38 @@ bool sequenza(std::string& celle, int colonne, int& riga, int& colonna, char& pe
     case 'l':
         // The alternate screen, the cursor shown or hidden: no cell changes
         // but for the alternate screen's, which the clear that follows wipes.
-        if (testo == "?1049" && byte[fine] == 'h')
+        if (testo == "?1049" && byte[fine] == 'h') {
             svuota(celle, 0, celle.size());
+            toccaTutte();
+        }
         return testo.rfind('?', 0) == 0;
     default: return false;
     }
 }
 
+// A backspace as the program means it: back over the character before the
+// cursor. Where the cursor waits to wrap, that is the row's last cell; at the
+// start of a row that a field wrapped into, the last cell of the row above.
+// A terminal goes one cell further back from the first, and nowhere from the
+// second: there the bytes as written are not what is meant.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the width, then the cursor
+void indietroDiUno(int colonne, int& riga, int& colonna)
+{
+    if (colonna == colonne) {
+        colonna = colonne - 1;
+        fedele = false;
+    } else if (colonna == 0 && riga > 0) {
+        --riga;
+        colonna = colonne - 1;
+        fedele = false;
+    } else {
+        colonna = std::max(0, colonna - 1);
+    }
+}
+
 // Writes byte on the cells as a terminal does (with its own line ends: a
-// line feed goes to the start of the next row); false where it holds
-// something this model does not follow.
+// line feed goes to the start of the next row), backspaces as the program
+// means them; false where it holds something this model does not follow.
 bool disegna(std::string& celle, int colonne, int& riga, int& colonna, const std::string& byte)
 {
     char penna = 0;
@@ -139,6 +189,7 @@ bool disegna(std::string& celle, int colonne, int& riga, int& colonna, const std
                 colonna = 0;
                 aCapo(celle, colonne, riga);
             }
+            tocca(riga);
             celle[cella(colonne, riga, colonna++)] = static_cast<char>(c | static_cast<unsigned char>(penna));
         } else if (c == '\n') {
             colonna = 0;
@@ -146,7 +197,7 @@ bool disegna(std::string& celle, int colonne, int& riga, int& colonna, const std
         } else if (c == '\r') {
             colonna = 0;
         } else if (c == '\b') {
-            colonna = colonna == colonne ? std::max(0, colonne - 2) : std::max(0, colonna - 1);
+            indietroDiUno(colonne, riga, colonna);
         } else if (c == '\t') {
             colonna = std::min(colonne - 1, (std::min(colonna, colonne - 1) / 8 + 1) * 8);
         } else if (c != 0x1b || !sequenza(celle, colonne, riga, colonna, penna, byte, i)) {
@@ -164,13 +215,18 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
                int& riga, int& colonna)
 {
     std::string daDisegnare = uscita;
+    righeToccate.assign(static_cast<size_t>(righe), 0);
+    fedele = true;
     if (conosciuta && righe == righeMostrate && colonne == colonneMostrate) {
         celle = mostrata;
         riga = rigaMostrata;
         colonna = colonnaMostrata;
-        if (puntoMostrato)
+        if (puntoMostrato) {
             celle[cella(colonne, riga, colonna)] = VUOTA;
+            tocca(riga);
+        }
     } else {
+        toccaTutte();
         size_t pulizia = uscita.rfind(PULISCI_SCHERMO);
         if (pulizia == std::string::npos)
             return false;
@@ -180,8 +236,10 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
     }
     if (!disegna(celle, colonne, riga, colonna, daDisegnare))
         return false;
-    if (conPunto && colonna < colonne)
+    if (conPunto && colonna < colonne) {
         celle[cella(colonne, riga, colonna)] = static_cast<char>(VUOTA | INVERSO);
+        tocca(riga);
+    }
     return true;
 }
 
@@ -260,6 +318,8 @@ std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, b
     int riga = rigaMostrata, colonna = colonnaMostrata;
     bool inversa = false;
     for (int r = 0; r < righeMostrate; ++r) {
+        if (!righeToccate[static_cast<size_t>(r)])
+            continue;
         const size_t inizio = cella(colonne, r, 0);
         int primo = 0, ultimo = colonne;
         while (primo < colonne && mostrata[inizio + static_cast<size_t>(primo)] == dopo[inizio + static_cast<size_t>(primo)])
@@ -316,18 +376,56 @@ std::string comeScritta(const std::string& uscita, int righe, int colonne, bool 
     return invio + CURSORE_DISEGNATO + (seguita ? ritornaDopoUltima(riga, colonna, colonne) : INDIETRO);
 }
 
+// What is left of the output before its last clear once the clear has wiped
+// the screen: its modes and colours, which the clear keeps.
+std::string soloComandi(const std::string& prima)
+{
+    std::string comandi;
+    for (size_t i = prima.find("\x1b["); i != std::string::npos; i = prima.find("\x1b[", i + 1)) {
+        size_t fine = i + 2;
+        while (fine < prima.size() && (prima[fine] < 0x40 || prima[fine] > 0x7e))
+            ++fine;
+        if (fine < prima.size() && (prima[fine] == 'm' || prima[fine] == 'h' || prima[fine] == 'l'))
+            comandi.append(prima, i, fine + 1 - i);
+    }
+    return comandi;
+}
+
+// The screen dopo drawn on a cleared terminal (painted first where it erases
+// in its own colours), cell by cell: where the output as written would not
+// leave dopo on the terminal.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the output, the size, then where the cursor ends
+std::string ridipinta(const std::string& uscita, int righe, int colonne, const std::string& dopo, int riga,
+                      int colonna, bool senzaFondo)
+{
+    const std::string pulisci = PULISCI_SCHERMO;
+    std::string invio = soloComandi(uscita.substr(0, uscita.rfind(pulisci)));
+    invio += senzaFondo ? conSchermoDipinto(pulisci, righe, colonne) : pulisci;
+    mostrata.assign(cella(colonne, righe, 0), VUOTA);
+    righeMostrate = righe;
+    colonneMostrate = colonne;
+    rigaMostrata = colonnaMostrata = 0;
+    toccaTutte();
+    return invio + differenza(dopo, riga, colonna, senzaFondo);
+}
+
 } // namespace
 
 std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bool conPunto, bool senzaFondo)
 {
     std::string dopo;
     int riga = 0, colonna = 0;
+    scorreSenzaFondo = senzaFondo;
     const bool seguita = righe > 0 && colonne > 0 &&
                          bersaglio(uscita, righe, colonne, conPunto, dopo, riga, colonna);
     const bool stessa = conosciuta && righe == righeMostrate && colonne == colonneMostrate;
-    std::string invio = seguita && stessa ? differenza(dopo, riga, colonna, senzaFondo)
-                                          : comeScritta(uscita, righe, colonne, conPunto, senzaFondo, seguita,
-                                                        riga, colonna);
+    std::string invio;
+    if (seguita && stessa)
+        invio = differenza(dopo, riga, colonna, senzaFondo);
+    else if (seguita && !fedele)
+        invio = ridipinta(uscita, righe, colonne, dopo, riga, colonna, senzaFondo);
+    else
+        invio = comeScritta(uscita, righe, colonne, conPunto, senzaFondo, seguita, riga, colonna);
     conosciuta = seguita;
     mostrata.swap(dopo);
     righeMostrate = righe;
@@ -335,12 +433,13 @@ std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bo
     rigaMostrata = riga;
     colonnaMostrata = colonna;
     puntoMostrato = conPunto && !(seguita && colonna == colonne);
+    puntoVoluto = conPunto;
     return invio;
 }
 
 std::string videataRidisegnata(const std::string& schermo, int righe, int colonne, bool senzaFondo)
 {
-    const bool conPunto = puntoMostrato;
+    const bool conPunto = puntoVoluto;
     dimenticaVideata();
     return versoLaVideata(schermo, righe, colonne, conPunto, senzaFondo);
 }
