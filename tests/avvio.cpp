@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -355,6 +356,7 @@ Terminale avviaInTerminale(const Avvio& come)
     tcgetattr(t.slave, &t.iniziali);
     if (come.nonBloccante)
         fcntl(t.slave, F_SETFL, fcntl(t.slave, F_GETFL) | O_NONBLOCK);
+    t.sottoShell = come.sottoShell;
     t.pid = fork();
     if (t.pid == 0) {
         setsid();
@@ -392,6 +394,7 @@ void leggiDisponibile(Terminale& t, int attesaMs)
     if (letti <= 0)
         return;
     t.visto.append(blocco, static_cast<size_t>(letti));
+    t.ricevuti += letti - static_cast<long>(std::count(blocco, blocco + letti, '\n'));
     if (uscitaSenzaFine(t.visto.size())) {
         kill(t.pid, SIGKILL);
         t.visto.clear(); // what the test waits for will not come: it fails at its limit
@@ -415,8 +418,11 @@ void nonBloccante(int fd, bool si)
     fcntl(fd, F_SETFL, si ? flag | O_NONBLOCK : flag & ~O_NONBLOCK);
 }
 
+long scrittureSulTerminale(const Terminale& t);
+
 void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne)
 {
+    t.scrittiMinimi = scrittureSulTerminale(t) + 1;
     winsize misura{righe, colonne, 0, 0};
     ioctl(t.master, TIOCSWINSZ, &misura);
 }
@@ -495,25 +501,95 @@ const double QUIETE_PIU_LUNGA_DEL_PROGRAMMA = 0.2;
 
 } // namespace
 
+namespace {
+
+// The bytes a process has read and written so far (rchar, wchar); -1 when gone.
+void contatori(pid_t pid, long& letti, long& scritti)
+{
+    letti = scritti = -1;
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string riga; std::getline(io, riga);) {
+        if (riga.rfind("rchar: ", 0) == 0)
+            letti = std::atol(riga.c_str() + 7);
+        else if (riga.rfind("wchar: ", 0) == 0)
+            scritti = std::atol(riga.c_str() + 7);
+    }
+}
+
+long letturePrograma(const Terminale& t)
+{
+    long letti = 0, scritti = 0;
+    contatori(programma(t), letti, scritti);
+    return letti;
+}
+
+} // namespace
+
+// What every process on the terminal has written: the program, and the small
+// shell above it where there is one.
+long scrittureSulTerminale(const Terminale& t)
+{
+    long letti = 0, scritti = 0, totale = 0;
+    contatori(programma(t), letti, scritti);
+    totale = scritti;
+    if (t.sottoShell && programma(t) != t.pid) {
+        contatori(t.pid, letti, scritti);
+        totale += std::max(0L, scritti);
+    }
+    return totale;
+}
+
+namespace {
+
+// 1 when the program waits for input with no time limit (select or pselect6
+// with a null timeout, on x86-64), 0 when not, -1 where the kernel does not say.
+int inAttesaDiUnTasto(pid_t pid)
+{
+    std::ifstream file(fileDelThread(pid, "syscall"));
+    std::vector<std::string> campi;
+    for (std::string campo; file >> campo;)
+        campi.push_back(campo);
+    struct utsname sistema {};
+    if (!file.eof() || campi.empty() || uname(&sistema) != 0 || std::strcmp(sistema.machine, "x86_64") != 0)
+        return -1;
+    return campi.size() >= 6 && (campi[0] == "23" || campi[0] == "270") && campi[5] == "0x0" ? 1 : 0;
+}
+
+// Asleep with nothing unread for longer than any wait of the program's own.
+bool inattivoDaUnPo(Terminale& t, double& inattivoDa)
+{
+    bool inattivo = statoDelProcesso(programma(t)) == 'S' && nonLetti(t) == 0 && nienteDaLeggere(t);
+    if (!inattivo)
+        inattivoDa = -1;
+    else if (inattivoDa < 0)
+        inattivoDa = adesso();
+    return inattivo && adesso() - inattivoDa >= QUIETE_PIU_LUNGA_DEL_PROGRAMMA;
+}
+
+} // namespace
+
 bool attendiInattivo(Terminale& t, double secondi)
 {
     double limite = adesso() + secondi;
     double inattivoDa = -1;
-    while (adesso() < limite) {
-        leggiDisponibile(t, 0);
-        char stato = statoDelProcesso(programma(t));
+    bool assestato = false;
+    while (!assestato && adesso() < limite) {
+        leggiDisponibile(t, 2);
+        const pid_t pid = programma(t);
+        char stato = statoDelProcesso(pid);
         if (stato == 0 || stato == 'Z')
             return false; // it has ended
-        bool inattivo = stato == 'S' && nonLetti(t) == 0 && nienteDaLeggere(t);
-        if (!inattivo)
-            inattivoDa = -1;
-        else if (inattivoDa < 0)
-            inattivoDa = adesso();
-        else if (adesso() - inattivoDa >= QUIETE_PIU_LUNGA_DEL_PROGRAMMA)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int attesa = inAttesaDiUnTasto(pid);
+        const long scritti = scrittureSulTerminale(t);
+        if (attesa < 0)
+            assestato = inattivoDaUnPo(t, inattivoDa);
+        else
+            assestato = attesa == 1 && letturePrograma(t) - t.lettiPrima >= t.daLeggere &&
+                        t.ricevuti >= scritti && scritti >= t.scrittiMinimi && inAttesaDiUnTasto(pid) == 1 && scrittureSulTerminale(t) == scritti;
     }
-    return false;
+    if (assestato)
+        t.daLeggere = 0;
+    return assestato;
 }
 
 bool attendiBloccatoInScrittura(Terminale& t, double secondi)
@@ -562,8 +638,19 @@ void attesaSenzaCosto(Terminale& t, double secondi)
     EXPECT_LE(dopo.risvegli - prima.risvegli, 1) << "waiting for a key must not wake the program";
 }
 
+void rispondiAllaShell(Terminale& t, const std::string& riga)
+{
+    (void)!write(t.master, riga.data(), riga.size());
+}
+
 void invia(Terminale& t, const std::string& byte)
 {
+    if (byte.find('\x1a') != std::string::npos)
+        t.scrittiMinimi = scrittureSulTerminale(t) + 1;
+    if (t.daLeggere == 0)
+        t.lettiPrima = letturePrograma(t);
+    // Ctrl+Z is the terminal's: it stops the program, which never reads it.
+    t.daLeggere += static_cast<long>(byte.size() - static_cast<size_t>(std::count(byte.begin(), byte.end(), '\x1a')));
     (void)!write(t.master, byte.data(), byte.size());
 }
 

@@ -84,6 +84,16 @@ struct Terminale {
     pid_t pid = -1;
     std::string visto;     // everything read from the terminal so far
     termios iniziali{};    // the terminal's modes before the program started
+    bool sottoShell = false;
+    // What the kernel counts: bytes read here that the processes on the
+    // terminal wrote (the terminal's CR before each LF is its own), bytes of
+    // keys sent since the program last settled, and its read count then.
+    long ricevuti = 0;
+    long daLeggere = 0;
+    long lettiPrima = 0;
+    // What they must have written by then: after Ctrl+Z or a resize, at
+    // least the screen given back or drawn again.
+    long scrittiMinimi = 0;
 };
 
 struct Avvio {
@@ -116,6 +126,9 @@ std::string comeSulTerminale(const std::string& testo);
 // program sharing the terminal might.
 void nonBloccante(int fd, bool si);
 
+// Sends a line to the small job-control shell (its "fg"), which the program never reads.
+void rispondiAllaShell(Terminale& t, const std::string& riga);
+
 // Gives the terminal a new size, as a window being resized does; the program gets SIGWINCH.
 void ridimensiona(Terminale& t, unsigned short righe, unsigned short colonne);
 
@@ -130,10 +143,13 @@ bool attendiTesto(Terminale& t, const std::string& testo, int volte = 1, double 
 // Keys sent to the terminal that the program has not read yet.
 int nonLetti(const Terminale& t);
 
-// Waits until the program is idle: asleep, every key sent read, everything it
-// wrote read here. Whatever a key or a signal sent before makes it draw has
-// then been drawn, however slow the machine. False if that never happens in
-// the time given (a program that spins is never asleep).
+// Waits until the program is idle: every key sent read (its read count in
+// /proc/PID/io has moved by as much), waiting for the next key with no time
+// limit, and everything it wrote (its write count) read here. Whatever a key
+// or a signal sent before makes it draw has then been drawn, however slow the
+// machine. False if that never happens in the time given (a program that
+// spins never waits). Where the kernel does not say what the program waits
+// for, asleep for longer than any wait of its own stands in for it.
 bool attendiInattivo(Terminale& t, double secondi = 60);
 
 // Waits, reading nothing, until the program sleeps with output the terminal

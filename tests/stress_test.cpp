@@ -324,7 +324,7 @@ void sospendiERiprendi(Terminale& t, int& sospensioni)
     ASSERT_TRUE(attendiInattivo(t)) << "the program never settled";
     invia(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO, ++sospensioni)) << "no stop";
-    invia(t, "\n");
+    rispondiAllaShell(t, "\n"); // fg
     ASSERT_TRUE(attendiTesto(t, ENTRA_SCHERMO, sospensioni + 1)) << "no resume";
 }
 

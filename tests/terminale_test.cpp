@@ -443,7 +443,7 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
         EXPECT_TRUE(stessiModi(prima, sospeso)) << "the shell gets its terminal as it was";
 
         size_t primaDellaRipresa = t.visto.size();
-        invia(t, "\n"); // fg
+        rispondiAllaShell(t, "\n"); // fg
         ASSERT_TRUE(attendiTesto(t, PROMPT, volta + 1)) << t.visto;
         std::string ridisegno = t.visto.substr(primaDellaRipresa);
         EXPECT_NE(ridisegno.find(PRENDI), std::string::npos) << ridisegno;

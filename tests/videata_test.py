@@ -27,6 +27,7 @@ when pyte is missing.
 import fcntl
 import os
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -40,7 +41,6 @@ except ImportError:
     sys.exit(77)
 
 LIMITE = 60  # seconds a key's screen may take on a slow, loaded machine
-QUIETE = 0.2  # longer than any wait of the program's own between keys
 
 # Sessions, one key each. Backspace is DEL, as terminals send it.
 BS = '\x7f'
@@ -112,24 +112,63 @@ def schermo_modello(nome, righe, colonne):
     return schermo, pyte.ByteStream(schermo)
 
 
+def ridimensiona_modello(schermo, righe, colonne):
+    """A terminal of a new size, its tab stops every eight columns across it."""
+    schermo.resize(righe, colonne)
+    schermo.tabstops = set(range(8, colonne, 8))
+
+
 # --- the screens the whole output gives ----------------------------------------
 
-def attesi(programma, tasti, righe, colonne):
-    """For each number of keys, the characters and the cursor that the
-    program's last whole screen gives: its output through a pipe, after the
-    last form feed, drawn on a blank model."""
+class Inteso(pyte.Screen):
+    """The whole output drawn as the program means it: a backspace goes back
+    over the character before the cursor, which is the row's last cell where
+    the cursor waits to wrap (a terminal lands one cell short of it) and the
+    row above's last cell at the start of a row a field wrapped into (a
+    terminal stays put)."""
+
+    def backspace(self):
+        if self.cursor.x == self.columns:
+            self.cursor.x = self.columns - 1
+        elif self.cursor.x == 0 and self.cursor.y > 0:
+            self.cursor.y -= 1
+            self.cursor.x = self.columns - 1
+        else:
+            super().backspace()
+
+
+def uscite(programma, tasti):
+    """For each number of keys, the program's whole output through a pipe."""
     risultati = []
     for n in range(len(tasti) + 1):
         dati = ''.join(tasti[:n]).replace('\r', '\n').encode()
-        uscita = subprocess.run([programma], input=dati, capture_output=True, timeout=LIMITE).stdout
-        ultimo = uscita.rsplit(b'\f', 1)[-1]
-        schermo = pyte.Screen(colonne, righe)
-        pyte.ByteStream(schermo).feed(ultimo.replace(b'\n', b'\r\n'))
-        risultati.append((list(schermo.display), (schermo.cursor.y, schermo.cursor.x)))
+        risultati.append(subprocess.run([programma], input=dati, capture_output=True, timeout=LIMITE).stdout)
     return risultati
 
 
+def atteso(uscita, righe, colonne):
+    """The characters and the cursor that the program's last whole screen
+    gives: its output after the last form feed, drawn on a blank model."""
+    ultimo = uscita.rsplit(b'\f', 1)[-1]
+    schermo = Inteso(colonne, righe)
+    pyte.ByteStream(schermo).feed(ultimo.replace(b'\n', b'\r\n'))
+    return list(schermo.display), (schermo.cursor.y, schermo.cursor.x)
+
+
+def attesi(programma, tasti, righe, colonne):
+    return [atteso(uscita, righe, colonne) for uscita in uscite(programma, tasti)]
+
+
 # --- the program on a pseudo-terminal --------------------------------------------
+#
+# Nothing here waits for time to pass. A key written to the master reaches the
+# program later, through the kernel's flip buffer, and so does what the program
+# writes on its way back: the kernel's own counts of what the program has read
+# and written (/proc/PID/io) tell when each has happened.
+
+# select and pselect6 on x86-64, whose fifth argument is the time allowed.
+ATTESE = {'23', '270'}
+
 
 def stato(pid):
     try:
@@ -137,24 +176,6 @@ def stato(pid):
             return f.read().rsplit(')', 1)[1].split()[0]
     except OSError:
         return 'Z'
-
-
-def non_letti(slave):
-    return struct.unpack('i', fcntl.ioctl(slave, termios.FIONREAD, b'\0\0\0\0'))[0]
-
-
-def leggi(master, attesa):
-    pronti, _, _ = select.select([master], [], [], attesa)
-    if not pronti:
-        return b''
-    try:
-        return os.read(master, 65536)
-    except OSError:
-        return b''
-
-
-# select and pselect6 on x86-64, whose fifth argument is the time allowed.
-ATTESE = {'23', '270'}
 
 
 def attende_un_tasto(pid):
@@ -166,54 +187,169 @@ def attende_un_tasto(pid):
             campi = f.read().split()
     except OSError:
         return None
-    if os.uname().machine != 'x86_64' or len(campi) < 6:
+    if os.uname().machine != 'x86_64':
         return None
-    return campi[0] in ATTESE and int(campi[5], 16) == 0
+    # "running", or "-1 sp pc" when stopped outside a system call
+    return len(campi) >= 6 and campi[0] in ATTESE and int(campi[5], 16) == 0
 
 
-def inattivo(processo, master, slave, flusso):
-    """Reads until the program waits for a key with every key read and
-    nothing more to say (where the kernel cannot tell what it waits for:
-    asleep for longer than any wait of its own); False if it never does."""
-    fine = time.monotonic() + LIMITE
-    da = None
-    while time.monotonic() < fine:
-        pezzo = leggi(master, 0.005)
-        if pezzo:
-            flusso.feed(pezzo)
-            da = None
-            continue
-        if stato(processo.pid) in ('Z', 'X'):
-            return False
-        if stato(processo.pid) == 'S' and non_letti(slave) == 0:
-            in_attesa = attende_un_tasto(processo.pid)
-            if in_attesa:
-                pezzo = leggi(master, 0)
-                if not pezzo:
-                    return True
-                flusso.feed(pezzo)
+def contatori(pid):
+    """The bytes the program has read and written so far (rchar, wchar)."""
+    try:
+        with open(f'/proc/{pid}/io') as f:
+            valori = dict(riga.split(': ') for riga in f.read().splitlines())
+        return int(valori['rchar']), int(valori['wchar'])
+    except (OSError, KeyError, ValueError):
+        return None
+
+
+class NonGiudicabile(Exception):
+    """The kernel does not say what the program waits for: the test cannot judge."""
+
+
+class Programma:
+    """The program on a new pseudo-terminal, under a small job-control shell
+    (a session leader that puts it in a process group of its own, in the
+    foreground), so that Ctrl+Z really stops it."""
+
+    def __init__(self, programma, nome, righe, colonne):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', righe, colonne, 0, 0))
+        ambiente = {k: v for k, v in os.environ.items() if k not in ('COLORTERM', 'TMUX', 'STY')}
+        ambiente['TERM'] = nome
+        self.shell = os.fork()
+        if self.shell == 0:
+            self._shell(programma, ambiente)
+        self.pid = self._figlio()
+        self.ricevuti = 0  # bytes of the program's own that the master has given
+        self.flusso = None
+
+    def _shell(self, programma, ambiente):
+        try:
+            os.setsid()
+            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(self.slave, fd)
+            os.close(self.master)
+            os.close(self.slave)
+            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            figlio = os.fork()
+            if figlio == 0:
+                os.setpgid(0, 0)
+                os.tcsetpgrp(0, os.getpid())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                os.execve(programma, [programma], ambiente)
+            _, fine = os.waitpid(figlio, 0)  # stops are the test's to continue
+            os._exit(os.waitstatus_to_exitcode(fine) & 0xff)
+        except BaseException:
+            os._exit(127)
+
+    def _figlio(self):
+        limite = time.monotonic() + LIMITE
+        while time.monotonic() < limite:
+            try:
+                with open(f'/proc/{self.shell}/task/{self.shell}/children') as f:
+                    figli = f.read().split()
+                if figli and os.readlink(f'/proc/{figli[0]}/exe') == os.readlink(f'/proc/{self.shell}/exe'):
+                    figli = []  # not yet the program
+            except OSError:
+                figli = []
+            if figli:
+                return int(figli[0])
+            time.sleep(0.001)
+        raise NonGiudicabile('the program never started')
+
+    def leggi(self, attesa):
+        pronti, _, _ = select.select([self.master], [], [], attesa)
+        if not pronti:
+            return b''
+        try:
+            pezzo = os.read(self.master, 65536)
+        except OSError:
+            return b''
+        # The terminal turns each line feed the program writes into CR LF.
+        self.ricevuti += len(pezzo) - pezzo.count(b'\n')
+        if self.flusso is not None:
+            self.flusso.feed(pezzo)
+        return pezzo
+
+    def contatori(self):
+        return contatori(self.pid)
+
+    def assestato(self, letti=0, scritti=0, fermo=False):
+        """Reads until the program has read at least `letti` bytes and
+        written at least `scritti` (counts of /proc/PID/io), then waits for a
+        key with no time limit (or is stopped, when fermo) with everything it
+        wrote read here. False if that never comes."""
+        limite = time.monotonic() + LIMITE
+        while time.monotonic() < limite:
+            self.leggi(0.002)
+            conti = self.contatori()
+            if conti is None or stato(self.pid) in ('Z', 'X'):
+                return False
+            if conti[0] < letti or conti[1] < scritti or self.ricevuti < conti[1]:
                 continue
-            da = da or time.monotonic()
-            if in_attesa is None and time.monotonic() - da >= QUIETE:
+            if fermo:
+                if stato(self.pid) == 'T' and self.contatori() == conti:
+                    return True
+                continue
+            in_attesa = attende_un_tasto(self.pid)
+            if in_attesa is None:
+                raise NonGiudicabile('the kernel does not say what the program waits for')
+            if in_attesa and self.contatori() == conti:
                 return True
-        else:
-            da = None
-    return False
+        return False
 
+    def tasto(self, byte):
+        letti, _ = self.contatori()
+        os.write(self.master, byte)
+        return self.assestato(letti=letti + len(byte))
 
-def avvia(programma, nome, righe, colonne):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack('HHHH', righe, colonne, 0, 0))
+    def ridimensiona(self, righe, colonne):
+        _, scritti = self.contatori()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack('HHHH', righe, colonne, 0, 0))
+        return self.assestato(scritti=scritti + 1)
 
-    def terminale_di_controllo():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    def fermaERiprendi(self):
+        """Ctrl+Z, as typed: the program gives the terminal back and stops;
+        then SIGCONT, as a shell's fg sends it."""
+        _, scritti = self.contatori()
+        os.write(self.master, b'\x1a')
+        if not self.assestato(scritti=scritti + 1, fermo=True):
+            return False
+        _, scritti = self.contatori()
+        os.kill(self.pid, signal.SIGCONT)
+        return self.assestato(scritti=scritti + 1)
 
-    ambiente = {k: v for k, v in os.environ.items() if k not in ('COLORTERM', 'TMUX', 'STY')}
-    ambiente['TERM'] = nome
-    processo = subprocess.Popen([programma], stdin=slave, stdout=slave, stderr=slave,
-                                preexec_fn=terminale_di_controllo, env=ambiente)
-    return processo, master, slave
+    def addio(self):
+        """Everything written up to the end, after e."""
+        uscita = b''
+        os.write(self.master, b'e')
+        limite = time.monotonic() + LIMITE
+        while time.monotonic() < limite:
+            uscita += self.leggi(0.05)
+            try:
+                if os.waitpid(self.shell, os.WNOHANG)[0]:
+                    self.shell = None
+                    break
+            except ChildProcessError:
+                break
+        while True:
+            pezzo = self.leggi(0)
+            if not pezzo:
+                return uscita
+            uscita += pezzo
+
+    def chiudi(self):
+        if self.shell:
+            for pid in (self.pid, self.shell):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            os.waitpid(self.shell, 0)
+        os.close(self.master)
+        os.close(self.slave)
 
 
 # --- judging one screen --------------------------------------------------------
@@ -250,14 +386,12 @@ def gioca(programma, sessione, tasti, nome, righe, colonne):
     """Plays one case; the list of what went wrong."""
     caso = f'{sessione} on {nome} at {colonne}x{righe}'
     voluti = attesi(programma, tasti, righe, colonne)
-    processo, master, slave = avvia(programma, nome, righe, colonne)
-    schermo, flusso = schermo_modello(nome, righe, colonne)
+    terminale = Programma(programma, nome, righe, colonne)
+    schermo, terminale.flusso = schermo_modello(nome, righe, colonne)
     errori = []
     try:
         for n in range(len(tasti) + 1):
-            if n:
-                os.write(master, tasti[n - 1].encode())
-            if not inattivo(processo, master, slave, flusso):
+            if not (terminale.tasto(tasti[n - 1].encode()) if n else terminale.assestato()):
                 return [f'{caso}: the program never settled after key {n}']
             testo, cursore = voluti[n]
             for errore in differenze(schermo, testo, cursore, True):
@@ -266,26 +400,18 @@ def gioca(programma, sessione, tasti, nome, righe, colonne):
                 return errori
         # The farewell: on the screen for a second and a half, without the
         # insertion point, then the terminal given back.
-        os.write(master, b'e')
-        uscita = b''
-        fine = time.monotonic() + LIMITE
-        while processo.poll() is None and time.monotonic() < fine:
-            uscita += leggi(master, 0.05)
-        uscita += leggi(master, 0)
+        terminale.flusso = None
+        uscita = terminale.addio()
         restituzione = uscita.find(b'\x1b[0m\x1b[H\x1b[2J\x1b[?1049l')
         if restituzione < 0:
             return [f'{caso}: the terminal was not given back after e']
-        flusso.feed(uscita[:restituzione])
+        pyte.ByteStream(schermo).feed(uscita[:restituzione])
         addio = attesi(programma, tasti + ['e'], righe, colonne)[-1]
         for errore in differenze(schermo, addio[0], addio[1], False):
             errori.append(f'{caso}, the farewell: {errore}')
         return errori
     finally:
-        if processo.poll() is None:
-            processo.kill()
-        processo.wait()
-        os.close(master)
-        os.close(slave)
+        terminale.chiudi()
 
 
 def main():
@@ -298,7 +424,11 @@ def main():
         for nome, righe, colonne in CASI:
             if nome not in nomi:
                 continue
-            errori = gioca(programma, sessione, tasti, nome, righe, colonne)
+            try:
+                errori = gioca(programma, sessione, tasti, nome, righe, colonne)
+            except NonGiudicabile as perche:
+                print(f'skipped: {perche}')
+                return 77
             caso = f'{sessione} on {nome} at {colonne}x{righe}'
             print(f'{caso}: ' + ('ok' if not errori else 'FAIL'), flush=True)
             for errore in errori[:5]:
