@@ -198,15 +198,18 @@ if cross riscv64-linux-gnu; then
   add cross_builds build/static-riscv64
 fi
 
-# The fuzzer over the whole program, for a bounded time, from the seed corpus.
+# The fuzzers, each for a bounded time from its seed corpus: the whole
+# program on arbitrary keys, and the terminfo reader on arbitrary entries and names.
 if command -v clang++ >/dev/null; then
   configure_and_build build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DRUBRICA_FUZZ=ON -DRUBRICA_TESTS=OFF
-  corpus=$(mktemp -d)
-  (cd "$corpus" && "$OLDPWD/build/fuzz/menu_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
-     -print_final_stats=1 "$corpus" "$OLDPWD/fuzz/seeds" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' )
-  rm -rf "$corpus"
+  for fuzzer in menu:seeds terminfo:seeds-terminfo; do
+    corpus=$(mktemp -d)
+    (cd "$corpus" && "$OLDPWD/build/fuzz/${fuzzer%%:*}_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
+       -print_final_stats=1 "$corpus" "$OLDPWD/fuzz/${fuzzer#*:}" 2>&1 | grep -E '^(Done|stat::number_of_executed_units|#[0-9]+ +DONE)' )
+    rm -rf "$corpus"
+  done
 else
-  skip "the fuzzer (no clang++)"
+  skip "the fuzzers (no clang++)"
 fi
 
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON \

@@ -1,6 +1,7 @@
 // The colours a terminal is asked for, from what it says of itself, and the
 // terminfo entries that say how many colours a terminal has.
 #include "console/terminale.h"
+#include "console/terminfo.h"
 #include "voce_terminfo.h"
 
 #include <gtest/gtest.h>
@@ -128,27 +129,29 @@ TEST(ColoriNellaVoce, readsTheColoursOfEitherFormatAndNothingOfAnythingElse)
     }
 }
 
-// The entry is found where ncurses looks first, under the first letter or
-// its hexadecimal code; a name that could lead out of the folders finds nothing.
+// The entry is found where ncurses looks first, under its first letter (this
+// system's ncurses reads no hexadecimal folder); a name that could lead out
+// of the folders finds nothing, though an entry waits where it would lead.
 TEST(VoceTerminfo, isFoundWhereNcursesLooksAndNeverOutsideItsFolders)
 {
     char cartella[] = "/tmp/rubrica-terminfo-XXXXXX";
     ASSERT_NE(mkdtemp(cartella), nullptr);
     const std::string radice = cartella;
-    for (const char* sotto : {"/p", "/71", "/x"})
+    for (const char* sotto : {"/t", "/t/p", "/t/71", "/x"})
         ASSERT_EQ(mkdir((radice + sotto).c_str(), 0700), 0);
-    std::ofstream(radice + "/p/prova-256") << voceConColori(256, false);
-    std::ofstream(radice + "/71/qprova") << voceConColori(88, true);
+    std::ofstream(radice + "/t/p/prova-256") << voceConColori(256, false);
+    std::ofstream(radice + "/t/71/qprova") << voceConColori(88, true);
+    // Where ../x/segreto leads from the folder t: t/./../x/segreto.
     std::ofstream(radice + "/x/segreto") << voceConColori(16, false);
     const char* prima = std::getenv("TERMINFO");
     const std::string salvato = prima ? prima : "";
-    setenv("TERMINFO", (radice + "/x/..").c_str(), 1);
+    setenv("TERMINFO", (radice + "/t").c_str(), 1);
 
     const struct {
         const char* nome;
         int colori;
     } casi[] = {
-        {"prova-256", 256}, {"qprova", 88}, {"nessuno-tale", 0},
+        {"prova-256", 256}, {"qprova", 0}, {"nessuno-tale", 0},
         {"../x/segreto", 0}, {"..", 0}, {"", 0}, {nullptr, 0},
     };
     for (const auto& caso : casi) {
@@ -159,9 +162,9 @@ TEST(VoceTerminfo, isFoundWhereNcursesLooksAndNeverOutsideItsFolders)
         setenv("TERMINFO", salvato.c_str(), 1);
     else
         unsetenv("TERMINFO");
-    for (const char* file : {"/p/prova-256", "/71/qprova", "/x/segreto"})
+    for (const char* file : {"/t/p/prova-256", "/t/71/qprova", "/x/segreto"})
         unlink((radice + file).c_str());
-    for (const char* sotto : {"/p", "/71", "/x", ""})
+    for (const char* sotto : {"/t/p", "/t/71", "/t", "/x", ""})
         rmdir((radice + sotto).c_str());
 }
 

@@ -392,6 +392,41 @@ TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted
     rimuoviTerminfo(terminfo);
 }
 
+// Inside GNU screen (STY set) or tmux (TMUX set), COLORTERM is what the
+// server inherited from the terminal outside, not what the multiplexer can
+// pass on: GNU screen cannot pass 24-bit colour at all. Each variable alone
+// keeps 24-bit colour out, whatever TERM says.
+TEST(TerminaleNomi, insideGnuScreenOrTmuxNoTwentyFourBitColourWhateverColortermSays)
+{
+    const std::string n = NOMINATI, c = COLORI, p = PIENI;
+    const struct {
+        const char* variabile;
+        const char* nome;
+        std::string colori;
+    } casi[] = {
+        {"STY=1234.pts-0.host", "xterm-256color", c},
+        {"STY=1234.pts-0.host", "xterm", n},
+        {"TMUX=/tmp/tmux-0/default,123,0", "xterm-256color", c},
+        {"TMUX=/tmp/tmux-0/default,123,0", "xterm", c},
+        {"RUBRICA_NESSUNO=1", "xterm-256color", p},
+    };
+    const std::string terminfo = terminfoDiProva();
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.variabile) + " TERM=" + caso.nome + " COLORTERM=truecolor");
+        Avvio come;
+        come.nome = caso.nome;
+        come.ambiente = {"TERMINFO=" + terminfo, "COLORTERM=truecolor", caso.variabile};
+        Terminale t = avviaInTerminale(come);
+        EXPECT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+        EXPECT_EQ(t.visto.substr(0, std::string(PRENDI_SOLO).size() + caso.colori.size()),
+                  PRENDI_SOLO + caso.colori);
+        kill(t.pid, SIGTERM);
+        EXPECT_NE(attendiFine(t), -1);
+        chiudi(t);
+    }
+    rimuoviTerminfo(terminfo);
+}
+
 // Where no job-control shell is above the program (a tmux pane's own command,
 // xterm -e, ssh -t host rubrica), the kernel discards Ctrl+Z's stop: the
 // program, here its session's leader, must go on with its terminal, and the

@@ -42,6 +42,10 @@ needs_quick_list() {
   have strace || echo strace
   # A model of a terminal, to see what the program's screens leave on one.
   /usr/bin/python3 -c 'import pyte' 2>/dev/null || echo python3-pyte
+  # ncurses' own answer, against which the terminfo reader is held, and the
+  # compiled entries it ships beyond the few a minimal system has.
+  have tput || echo ncurses-bin
+  [ -d /usr/share/terminfo/x ] || echo ncurses-term
 }
 
 needs_test_list() {

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "tasti.h"
 #include "terminale.h"
+#include "terminfo.h"
 #include "videata.h"
 
 #include <algorithm>

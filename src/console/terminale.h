@@ -55,15 +55,6 @@ extern const char INDIETRO[];
 const int FUORI_MULTIPLEXER = 0, DENTRO_TMUX = 1, DENTRO_SCREEN = 2;
 std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer);
 
-// How many colours the compiled terminfo entry voce gives (its "colors"); 0
-// when it gives none or cannot be read.
-int coloriNellaVoce(const std::string& voce);
-
-// The terminfo entry of a terminal called nome, looked for where ncurses
-// looks ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's folders);
-// empty when there is none or the name could reach outside those folders.
-std::string voceTerminfo(const char* nome);
-
 // The clear of the screen that the program writes (cursor home, then erase).
 extern const char PULISCI_SCHERMO[];
 

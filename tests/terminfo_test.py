@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""The terminfo reader against ncurses itself.
+
+    terminfo_test.py COLORI_TERMINFO PROGRAM [--write-seeds FOLDER]
+
+(--write-seeds leaves some of the cases in FOLDER, as the fuzzer's seeds.)
+
+COLORI_TERMINFO answers, for each name on its standard input, the colours the
+program finds for it (0 for none); ncurses answers with `tput -T NAME colors`
+(a failure, or a number below 0, is none). On every case where ncurses
+answers, the two must agree:
+
+- every compiled entry installed on this machine, by every name it has;
+- entries made wrong on purpose: each header field at its limits and past
+  them, each magic, cut short by one to three bytes and at every boundary
+  of its parts, names and string tables of wrong sizes, the extended part's
+  header at its limits, a generic entry;
+- the places an entry is looked for: TERMINFO, ~/.terminfo, TERMINFO_DIRS
+  with empty and several components, a bad first file before a good one,
+  the hexadecimal folder form, a symbolic link to a folder, /dev/zero, a
+  file larger than ncurses reads;
+- names that climb out of the folders, each with a file where it would lead.
+
+Where ncurses hangs (a FIFO in the entry's place), the reader must pass over
+the file as if it were missing, and the program must draw its first screen.
+
+RUBRICA_SEME and RUBRICA_CASI choose the seed and the number of the random
+entries (2026 and 600 by default).
+
+Exit status: 0 when every case agrees, 1 when one does not (each named), 77
+when tput is missing.
+"""
+import concurrent.futures
+import os
+import pty
+import random
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+CARTELLE = ['/etc/terminfo', '/lib/terminfo', '/usr/share/terminfo']
+LIMITE = 60  # seconds; only a hang reaches it
+CLASSICA, ESTESA = 0o432, 0o1036
+
+
+def ambiente(casa, **variabili):
+    env = {k: v for k, v in os.environ.items() if k not in ('TERMINFO', 'TERMINFO_DIRS', 'TERM')}
+    env['HOME'] = casa
+    env.update(variabili)
+    return env
+
+
+def ncurses(nome, env):
+    """tput's colours for nome; None where it hangs."""
+    try:
+        r = subprocess.run(['tput', '-T', nome, 'colors'], env=env, capture_output=True, timeout=LIMITE / 4)
+    except subprocess.TimeoutExpired:
+        return None
+    if r.returncode != 0:
+        return 0
+    return max(0, int(r.stdout))
+
+
+def nostri(aiuto, nomi, env):
+    r = subprocess.run([aiuto], input=''.join(n + '\n' for n in nomi).encode(), env=env,
+                       capture_output=True, timeout=LIMITE * 4)
+    if r.returncode != 0 or r.stderr:
+        raise RuntimeError(f'{aiuto} failed ({r.returncode}): {r.stderr.decode()[-2000:]}')
+    return [int(riga) for riga in r.stdout.split()]
+
+
+# --- entries made wrong on purpose ----------------------------------------------
+
+def corto(voce, posizione):
+    return struct.unpack_from('<H', voce, posizione)[0]
+
+
+def con_corto(voce, posizione, valore):
+    voce = bytearray(voce)
+    struct.pack_into('<H', voce, posizione, valore & 0xffff)
+    return bytes(voce)
+
+
+def parti(voce):
+    """Where each part of an entry starts: names, booleans, numbers, string
+    offsets, string table, extended header, and its end."""
+    larghezza = 4 if corto(voce, 0) == ESTESA else 2
+    nomi, booleani, numeri, stringhe, tabella = (corto(voce, 2 + 2 * i) for i in range(5))
+    p = [12, 12 + nomi]
+    p.append(p[-1] + booleani + (nomi + booleani) % 2)
+    p.append(p[-1] + numeri * larghezza)
+    p.append(p[-1] + stringhe * 2)
+    p.append(p[-1] + tabella + tabella % 2)
+    return p + [len(voce)]
+
+
+def sbagliate(basi):
+    """(what, bytes) for each entry made wrong on purpose."""
+    casi = []
+    for nome, voce in basi:
+        casi.append((f'{nome} as it is', voce))
+        for indice, campo in enumerate(['names size', 'booleans', 'numbers', 'strings', 'string table size']):
+            attuale = corto(voce, 2 + 2 * indice)
+            for valore in sorted({0, 1, 12, 13, 14, attuale - 1, attuale + 1, attuale + 2, 38, 39, 40, 43, 44, 45,
+                                  413, 414, 415, 511, 512, 513, 16383, 16384, 32767, 0x8000, 0xfffe, 0xffff}):
+                if 0 <= valore <= 0xffff and valore != attuale:
+                    casi.append((f'{nome} with {campo} {valore}', con_corto(voce, 2 + 2 * indice, valore)))
+        for magia in (CLASSICA, ESTESA, CLASSICA + 1, ESTESA + 1, 0, 0xffff, 0x1a01):
+            casi.append((f'{nome} with magic {magia:#o}', con_corto(voce, 0, magia)))
+        confini = parti(voce)
+        tagli = {len(voce) - n for n in (1, 2, 3)} | {c + d for c in confini for d in (-3, -2, -1, 1, 2, 3)}
+        tagli |= {confini[-2] + d for d in range(1, 12)}  # inside the extended header
+        for taglio in sorted(t for t in tagli if 0 <= t < len(voce)):
+            casi.append((f'{nome} cut to {taglio} bytes', voce[:taglio]))
+        esteso = confini[-2]
+        if len(voce) >= esteso + 10:
+            for indice, campo in enumerate(['ext booleans', 'ext numbers', 'ext strings', 'ext usage', 'ext limit']):
+                attuale = corto(voce, esteso + 2 * indice)
+                for valore in sorted({0, attuale - 1, attuale + 1, 8191, 8192, 16383, 16384, 32767, 0x8000, 0xffff}):
+                    if 0 <= valore <= 0xffff and valore != attuale:
+                        casi.append((f'{nome} with {campo} {valore}', con_corto(voce, esteso + 2 * indice, valore)))
+        casi.append((f'{nome} padded past 32768 bytes', voce + bytes(40000 - len(voce))))
+        casi.append((f'{nome} padded to 32768 bytes', voce + bytes(32768 - len(voce))))
+        casi.append((f'{nome} padded to 32769 bytes', voce + bytes(32769 - len(voce))))
+        # The generic flag set: ncurses opens a generic terminal only where it can move and clear.
+        booleani = parti(voce)[1]
+        if corto(voce, 4) > 6:
+            casi.append((f'{nome} marked generic', voce[:booleani + 6] + b'\x01' + voce[booleani + 7:]))
+    # Seeded random ones: a 16-bit value of the header or of the extended
+    # header, or any byte, changed; cut anywhere.
+    caso = random.Random(int(os.environ.get('RUBRICA_SEME', '2026')))
+    for _ in range(int(os.environ.get('RUBRICA_CASI', '600'))):
+        nome, voce = caso.choice(basi)
+        confini = parti(voce)
+        scelta = caso.random()
+        if scelta < 0.4:
+            posizione = caso.choice([2 * caso.randrange(6), confini[-2] + 2 * caso.randrange(5)])
+            if posizione + 2 <= len(voce):
+                valore = caso.choice([caso.randrange(0x10000), caso.randrange(64),
+                                      corto(voce, posizione) + caso.randint(-3, 3)])
+                casi.append((f'{nome} with the value at {posizione} {valore & 0xffff} (random)',
+                             con_corto(voce, posizione, valore)))
+        elif scelta < 0.8:
+            posizione = caso.randrange(len(voce))
+            casi.append((f'{nome} with byte {posizione} changed (random)',
+                         voce[:posizione] + bytes([caso.randrange(256)]) + voce[posizione + 1:]))
+        else:
+            taglio = caso.randrange(len(voce))
+            casi.append((f'{nome} cut to {taglio} bytes (random)', voce[:taglio]))
+    # Every length of a small entry.
+    nome, voce = basi[-1]
+    casi += [(f'{nome} cut to {n} bytes', voce[:n]) for n in range(len(voce))]
+    return casi
+
+
+def voce_piccola(colori, numeri=15, estesa=False, nomi=b'prova|a test entry'):
+    larghezza = 4 if estesa else 2
+    testa = struct.pack('<6H', ESTESA if estesa else CLASSICA, len(nomi) + 1, 2, numeri, 0, 0)
+    voce = testa + nomi + b'\0' + b'\1\1'
+    voce += b'\0' * ((len(nomi) + 1 + 2) % 2)
+    for i in range(numeri):
+        voce += (colori if i == 13 else 80).to_bytes(larghezza, 'little', signed=colori < 0 and i == 13)
+    return voce
+
+
+def basi_di_prova():
+    basi = []
+    for nome in ('xterm-256color', 'linux', 'vt100'):
+        for cartella in CARTELLE:
+            percorso = os.path.join(cartella, nome[0], nome)
+            if os.path.isfile(percorso):
+                with open(percorso, 'rb') as f:
+                    basi.append((nome, f.read()))
+                break
+    basi.append(('13 numbers', voce_piccola(256, numeri=13)))
+    basi.append(('14 numbers', voce_piccola(256, numeri=14)))
+    basi.append(('extended 16777216', voce_piccola(16777216, estesa=True)))
+    basi.append(('names of 600 bytes', voce_piccola(88, nomi=b'lunga|' + b'x' * 594)))
+    basi.append(('small', voce_piccola(256)))
+    return basi
+
+
+# --- the cases -----------------------------------------------------------------
+
+def confronta(errori, cosa, nostro, loro):
+    if loro is not None and nostro != loro:
+        errori.append(f'{cosa}: ours {nostro}, ncurses {loro}')
+
+
+def installate(aiuto, casa):
+    """Every compiled entry of the machine, by every name."""
+    nomi = sorted({f for c in CARTELLE if os.path.isdir(c) for _, _, fs in os.walk(c) for f in fs})
+    env = ambiente(casa)
+    ours = nostri(aiuto, nomi, env)
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        theirs = list(pool.map(lambda n: ncurses(n, env), nomi))
+    errori = []
+    for nome, a, b in zip(nomi, ours, theirs):
+        confronta(errori, f'installed {nome}', a, b)
+    return len(nomi), errori
+
+
+def fatte_male(aiuto, radice, casa):
+    casi = sbagliate(basi_di_prova())
+    cartella = os.path.join(radice, 'fatte-male')
+    os.makedirs(os.path.join(cartella, 'q'))
+    nomi = []
+    for i, (_, voce) in enumerate(casi):
+        nomi.append(f'q{i}')
+        with open(os.path.join(cartella, 'q', f'q{i}'), 'wb') as f:
+            f.write(voce)
+    env = ambiente(casa, TERMINFO=cartella)
+    ours = nostri(aiuto, nomi, env)
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        theirs = list(pool.map(lambda n: ncurses(n, env), nomi))
+    errori = []
+    for (cosa, _), a, b in zip(casi, ours, theirs):
+        confronta(errori, cosa, a, b)
+    return len(casi), errori, casi
+
+
+def scrivi(percorso, voce):
+    os.makedirs(os.path.dirname(percorso), exist_ok=True)
+    with open(percorso, 'wb') as f:
+        f.write(voce)
+
+
+def luoghi(aiuto, radice):
+    """(what, name, variables, expected where ncurses hangs) for each place."""
+    buona = voce_piccola(22)
+    altra = voce_piccola(33)
+    r = radice
+    scrivi(f'{r}/ti/p/prova', buona)
+    scrivi(f'{r}/casa/.terminfo/p/prova', altra)
+    scrivi(f'{r}/casa/.terminfo/s/solo-casa', altra)
+    for n in (1, 2, 3):
+        os.makedirs(f'{r}/d{n}/p', exist_ok=True)
+    scrivi(f'{r}/d2/p/nel-secondo', voce_piccola(44))
+    scrivi(f'{r}/d3/p/nel-terzo', voce_piccola(55))
+    scrivi(f'{r}/corta/p/prova', buona[:-1])
+    scrivi(f'{r}/magia/p/prova', con_corto(buona, 0, 0o433))
+    scrivi(f'{r}/esa/70/prova', voce_piccola(66))
+    os.makedirs(f'{r}/fifo/p')
+    os.mkfifo(f'{r}/fifo/p/prova')
+    os.makedirs(f'{r}/zero/p')
+    os.symlink('/dev/zero', f'{r}/zero/p/prova')
+    os.makedirs(f'{r}/cartella/p/prova')
+    os.symlink(f'{r}/ti', f'{r}/collegata')
+    scrivi(f'{r}/grande/p/prova', buona)
+    with open(f'{r}/grande/p/prova', 'r+b') as f:
+        f.truncate(64 << 20)  # sparse: the reader must stop long before its end
+    # Where a name that climbs out would lead, an entry that would be taken.
+    scrivi(f'{r}/x/y', voce_piccola(99))
+    scrivi(f'{r}/ti/etc/passwd', voce_piccola(99))
+    scrivi(f'{r}/ti/./.nascosta', voce_piccola(77))
+    os.makedirs(f'{r}/vuota')
+    casa, vuota = f'{r}/casa', f'{r}/vuota'
+    return [
+        ('TERMINFO', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERMINFO before ~/.terminfo', 'prova', dict(HOME=casa, TERMINFO=f'{r}/ti'), None),
+        ('~/.terminfo', 'prova', dict(HOME=casa), None),
+        ('~/.terminfo alone', 'solo-casa', dict(HOME=casa, TERMINFO=f'{r}/ti'), None),
+        ('TERMINFO_DIRS, the second of three', 'nel-secondo',
+         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), None),
+        ('TERMINFO_DIRS, the third of three', 'nel-terzo',
+         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), None),
+        ('TERMINFO_DIRS with empty components', 'nel-terzo',
+         dict(HOME=vuota, TERMINFO_DIRS=f':{r}/d1::{r}/d3:'), None),
+        ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), None),
+        ('TERMINFO_DIRS of one empty component', 'vt100', dict(HOME=vuota, TERMINFO_DIRS=':'), None),
+        ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), None),
+        ('a first file of a wrong magic, a good one after', 'prova',
+         dict(HOME=casa, TERMINFO=f'{r}/magia'), None),
+        ('the hexadecimal folder in TERMINFO', 'prova', dict(HOME=casa, TERMINFO=f'{r}/esa'), None),
+        ('a FIFO first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/fifo'), 33),
+        ('/dev/zero first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/zero'), None),
+        ('a folder in the entry\'s place', 'prova', dict(HOME=casa, TERMINFO=f'{r}/cartella'), None),
+        ('TERMINFO a symbolic link to a folder', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/collegata'), None),
+        ('a file of 64 MiB', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/grande'), None),
+        ('TERM climbing out: ../x/y', '../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERM climbing out: ../../x/y', '../../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti/p'), None),
+        ('TERM a path: /etc/passwd', '/etc/passwd', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERM ..', '..', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERM .', '.', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERM a hidden name, inside the folder', '.nascosta', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('TERM with a colon', 'p:rova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+    ]
+
+
+def nei_luoghi(aiuto, radice):
+    errori = []
+    casi = luoghi(aiuto, radice)
+    for cosa, nome, variabili, se_appeso in casi:
+        env = ambiente(variabili.pop('HOME'), **variabili)
+        inizio = time.monotonic()
+        nostro = nostri(aiuto, [nome], env)[0]
+        durata = time.monotonic() - inizio
+        loro = ncurses(nome, env)
+        if loro is None:
+            if se_appeso is None:
+                errori.append(f'{cosa}: ncurses hangs, and nothing says what to expect')
+            elif nostro != se_appeso:
+                errori.append(f'{cosa}: ours {nostro}, expected {se_appeso} (ncurses hangs)')
+            else:
+                print(f'    {cosa}: ncurses hangs; ours passed over it in {durata:.3f} s')
+        confronta(errori, cosa, nostro, loro)
+    return len(casi), errori
+
+
+def parte_con_fifo(programma, radice):
+    """The program on a terminal, its entry a FIFO no one writes to: it must
+    draw its first screen (a blocking open would wait for ever)."""
+    env = ambiente(f'{radice}/vuota', TERMINFO=f'{radice}/fifo', TERM='prova')
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execve(programma, [programma], env)
+    visto, inizio = b'', time.monotonic()
+    try:
+        while b'digita la scelta : ' not in visto and time.monotonic() - inizio < LIMITE:
+            pronti, _, _ = select.select([master], [], [], 1)
+            if pronti:
+                try:
+                    visto += os.read(master, 65536)
+                except OSError:
+                    break
+        durata = time.monotonic() - inizio
+        if b'digita la scelta : ' not in visto:
+            return ['with its entry a FIFO, the program never drew its first screen']
+        print(f'    with its entry a FIFO, the program drew its menu in {durata:.3f} s')
+        return []
+    finally:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        os.close(master)
+
+
+def main():
+    if not shutil.which('tput'):
+        print('skipped: tput (ncurses-bin) is missing')
+        return 77
+    aiuto, programma = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
+    radice = tempfile.mkdtemp(prefix='rubrica-terminfo-')
+    try:
+        os.makedirs(f'{radice}/casa-vuota')
+        quanti, errori = installate(aiuto, f'{radice}/casa-vuota')
+        print(f'installed entries: {quanti} names, {len(errori)} disagree')
+        n, e, casi = fatte_male(aiuto, radice, f'{radice}/casa-vuota')
+        print(f'entries made wrong: {n} cases, {len(e)} disagree')
+        errori += e
+        if '--write-seeds' in sys.argv:
+            cartella = sys.argv[sys.argv.index('--write-seeds') + 1]
+            os.makedirs(cartella, exist_ok=True)
+            # The fuzzer's first byte chooses: an entry (1), or a name (0).
+            for i, (_, voce) in enumerate(casi[::15]):
+                with open(os.path.join(cartella, f'voce-{i:03d}'), 'wb') as f:
+                    f.write(b'\1' + voce[:32768])
+            for i, nome in enumerate([b'a', b'ab', b'x', b'../x/y', b'..', b'.', b'/x/y', b'.a', b'a:b']):
+                with open(os.path.join(cartella, f'nome-{i:03d}'), 'wb') as f:
+                    f.write(b'\0' + nome)
+        n, e = nei_luoghi(aiuto, radice)
+        print(f'places and names: {n} cases, {len(e)} disagree')
+        errori += e
+        errori += parte_con_fifo(programma, radice)
+    finally:
+        shutil.rmtree(radice)
+    for errore in errori[:40]:
+        print('FAIL: ' + errore)
+    if len(errori) > 40:
+        print(f'... and {len(errori) - 40} more')
+    return 1 if errori else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
