@@ -27,6 +27,7 @@ int corto(const std::string& voce, size_t posizione)
 
 // A number of the entry: 16-bit in the classic format, 32-bit in ncurses 6's
 // extended one, both signed (-1 absent, -2 cancelled).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, then how wide, as everywhere here
 int numero(const std::string& voce, size_t posizione, size_t larghezza)
 {
     if (larghezza == 2)

@@ -63,6 +63,7 @@ const char CARTELLA_PREDEFINITA[] = "/etc/terminfo";
 const char* const CARTELLE_DI_SISTEMA[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
 // The folders of TERMINFO_DIRS, in order, until one holds the entry.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where to look, then for what, as voceNellaCartella
 std::string voceNellElenco(const char* elenco, const char* nome)
 {
     if (elenco == nullptr || elenco[0] == '\0')

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""What a key costs the program on a terminal: each program named runs a long
+session (additions, typing with Backspace, browsing, searches found and not)
+on a pseudo-terminal of each size and name, its keys sent as fast as it takes
+them and its output read as fast as it comes; the CPU time the kernel counts
+for it (getrusage of the ended child) over the keys it read.
+
+Usage: bench/terminale.py PROGRAM [PROGRAM...]
+
+A benchmark, not a test: the figures depend on the machine; compare programs
+in the same run.
+"""
+import fcntl
+import os
+import pty
+import select
+import struct
+import sys
+import termios
+
+CASI = [('xterm-256color', 24, 80), ('screen', 24, 80), ('xterm-256color', 50, 200), ('screen', 50, 200)]
+VOLTE = 3  # runs of each case; the least CPU counts
+
+
+def sessione():
+    tasti = []
+    for n in range(60):
+        cognome = 'rossi' if n % 3 == 0 else f'cognome{chr(97 + n % 26)}x'.replace('7', '')
+        tasti += ['a'] + list(cognome[:-1] + 'q\x7f' + cognome[-1]) + ['\r'] + list('mario\r') + list('333123\r') + [' ']
+    tasti += ['v'] + [' '] * 60
+    for n in range(20):
+        tasti += ['c'] + list('rossi\r') + [' '] * 21 + ['c'] + list('nessuno\r') + [' ']
+    return ''.join(tasti + ['e']).replace('cognome', 'cognome').encode()
+
+
+def gira(programma, nome, righe, colonne, tasti):
+    pid, master = pty.fork()
+    if pid == 0:
+        os.environ['TERM'] = nome
+        for v in ('COLORTERM', 'TMUX', 'STY'):
+            os.environ.pop(v, None)
+        os.execv(programma, [programma])
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack('HHHH', righe, colonne, 0, 0))
+    da_inviare = tasti
+    while True:
+        scrivibili = [master] if da_inviare else []
+        pronti, pronti_w, _ = select.select([master], scrivibili, [], 5)
+        if pronti_w:
+            n = os.write(master, da_inviare[:64])
+            da_inviare = da_inviare[n:]
+        if pronti:
+            try:
+                if not os.read(master, 65536):
+                    break
+            except OSError:
+                break
+    _, _, uso = os.wait4(pid, 0)
+    os.close(master)
+    return uso.ru_utime + uso.ru_stime
+
+
+def main():
+    programmi = sys.argv[1:]
+    tasti = sessione()
+    print(f'{len(tasti)} keys a session; CPU per key, the least of {VOLTE} runs')
+    for nome, righe, colonne in CASI:
+        riga = f'{nome:>15} {colonne}x{righe}:'
+        for programma in programmi:
+            cpu = min(gira(programma, nome, righe, colonne, tasti) for _ in range(VOLTE))
+            riga += f'  {programma}: {cpu / len(tasti) * 1e6:.1f} us'
+        print(riga, flush=True)
+
+
+if __name__ == '__main__':
+    main()
