@@ -238,9 +238,9 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/casa/.terminfo/p/prova', altra)
     scrivi(f'{r}/casa/.terminfo/s/solo-casa', altra)
     for n in (1, 2, 3):
-        os.makedirs(f'{r}/d{n}/p', exist_ok=True)
-    scrivi(f'{r}/d2/p/nel-secondo', voce_piccola(44))
-    scrivi(f'{r}/d3/p/nel-terzo', voce_piccola(55))
+        os.makedirs(f'{r}/d{n}/n', exist_ok=True)
+    scrivi(f'{r}/d2/n/nel-secondo', voce_piccola(44))
+    scrivi(f'{r}/d3/n/nel-terzo', voce_piccola(55))
     scrivi(f'{r}/corta/p/prova', buona[:-1])
     scrivi(f'{r}/magia/p/prova', con_corto(buona, 0, 0o433))
     scrivi(f'{r}/esa/70/prova', voce_piccola(66))
@@ -259,55 +259,55 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/ti/./.nascosta', voce_piccola(77))
     os.makedirs(f'{r}/vuota')
     casa, vuota = f'{r}/casa', f'{r}/vuota'
+    # What each finds: ncurses' answer, and ours (where ncurses hangs, the
+    # answer without the file it hangs on).
     return [
-        ('TERMINFO', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERMINFO before ~/.terminfo', 'prova', dict(HOME=casa, TERMINFO=f'{r}/ti'), None),
-        ('~/.terminfo', 'prova', dict(HOME=casa), None),
-        ('~/.terminfo alone', 'solo-casa', dict(HOME=casa, TERMINFO=f'{r}/ti'), None),
+        ('TERMINFO', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 22),
+        ('TERMINFO before ~/.terminfo', 'prova', dict(HOME=casa, TERMINFO=f'{r}/ti'), 22),
+        ('~/.terminfo', 'prova', dict(HOME=casa), 33),
+        ('~/.terminfo alone', 'solo-casa', dict(HOME=casa, TERMINFO=f'{r}/ti'), 33),
         ('TERMINFO_DIRS, the second of three', 'nel-secondo',
-         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), None),
+         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), 44),
         ('TERMINFO_DIRS, the third of three', 'nel-terzo',
-         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), None),
+         dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), 55),
         ('TERMINFO_DIRS with empty components', 'nel-terzo',
-         dict(HOME=vuota, TERMINFO_DIRS=f':{r}/d1::{r}/d3:'), None),
-        ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), None),
-        ('TERMINFO_DIRS of one empty component', 'vt100', dict(HOME=vuota, TERMINFO_DIRS=':'), None),
-        ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), None),
+         dict(HOME=vuota, TERMINFO_DIRS=f':{r}/d1::{r}/d3:'), 55),
+        ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), 256),
+        ('TERMINFO_DIRS of one empty component', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=':'), 256),
+        ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), 33),
         ('a first file of a wrong magic, a good one after', 'prova',
-         dict(HOME=casa, TERMINFO=f'{r}/magia'), None),
-        ('the hexadecimal folder in TERMINFO', 'prova', dict(HOME=casa, TERMINFO=f'{r}/esa'), None),
+         dict(HOME=casa, TERMINFO=f'{r}/magia'), 33),
+        ('the hexadecimal folder in TERMINFO', 'prova', dict(HOME=casa, TERMINFO=f'{r}/esa'), 33),
         ('a FIFO first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/fifo'), 33),
-        ('/dev/zero first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/zero'), None),
-        ('a folder in the entry\'s place', 'prova', dict(HOME=casa, TERMINFO=f'{r}/cartella'), None),
-        ('TERMINFO a symbolic link to a folder', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/collegata'), None),
-        ('a file of 64 MiB', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/grande'), None),
-        ('TERM climbing out: ../x/y', '../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERM climbing out: ../../x/y', '../../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti/p'), None),
-        ('TERM a path: /etc/passwd', '/etc/passwd', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERM ..', '..', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERM .', '.', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERM a hidden name, inside the folder', '.nascosta', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
-        ('TERM with a colon', 'p:rova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), None),
+        ('/dev/zero first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/zero'), 33),
+        ('a folder in the entry\'s place', 'prova', dict(HOME=casa, TERMINFO=f'{r}/cartella'), 33),
+        ('TERMINFO a symbolic link to a folder', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/collegata'), 22),
+        ('a file of 64 MiB', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/grande'), 22),
+        ('TERM climbing out: ../x/y', '../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 0),
+        ('TERM climbing out: ../../x/y', '../../x/y', dict(HOME=vuota, TERMINFO=f'{r}/ti/p'), 0),
+        ('TERM a path: /etc/passwd', '/etc/passwd', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 0),
+        ('TERM ..', '..', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 0),
+        ('TERM .', '.', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 0),
+        ('TERM a hidden name, inside the folder', '.nascosta', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 77),
+        ('TERM with a colon', 'p:rova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 0),
     ]
 
 
 def nei_luoghi(aiuto, radice):
     errori = []
     casi = luoghi(aiuto, radice)
-    for cosa, nome, variabili, se_appeso in casi:
+    for cosa, nome, variabili, atteso in casi:
         env = ambiente(variabili.pop('HOME'), **variabili)
         inizio = time.monotonic()
         nostro = nostri(aiuto, [nome], env)[0]
         durata = time.monotonic() - inizio
         loro = ncurses(nome, env)
         if loro is None:
-            if se_appeso is None:
-                errori.append(f'{cosa}: ncurses hangs, and nothing says what to expect')
-            elif nostro != se_appeso:
-                errori.append(f'{cosa}: ours {nostro}, expected {se_appeso} (ncurses hangs)')
-            else:
-                print(f'    {cosa}: ncurses hangs; ours passed over it in {durata:.3f} s')
-        confronta(errori, cosa, nostro, loro)
+            print(f'    {cosa}: ncurses hangs; ours took {durata:.3f} s')
+        elif loro != atteso:
+            errori.append(f'{cosa}: ncurses finds {loro}, where the case was made for {atteso}')
+        if nostro != atteso:
+            errori.append(f'{cosa}: ours {nostro}, expected {atteso}' + ('' if loro is None else f' (ncurses {loro})'))
     return len(casi), errori
 
 
