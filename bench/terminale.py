@@ -5,7 +5,11 @@ on a pseudo-terminal of each size and name, its keys sent as fast as it takes
 them and its output read as fast as it comes; the CPU time the kernel counts
 for it (getrusage of the ended child) over the keys it read.
 
-Usage: bench/terminale.py PROGRAM [PROGRAM...]
+Usage: bench/terminale.py [--instructions] PROGRAM [PROGRAM...]
+
+With --instructions, each run goes under valgrind's callgrind and the figure
+is the instructions a key costs (those of a session that only leaves taken
+away): the same on a busy machine as on an idle one.
 
 A benchmark, not a test: the figures depend on the machine; compare programs
 in the same run.
@@ -33,12 +37,14 @@ def sessione():
     return ''.join(tasti + ['e']).replace('cognome', 'cognome').encode()
 
 
-def gira(programma, nome, righe, colonne, tasti):
+def gira(programma, nome, righe, colonne, tasti, conta=None):
     pid, master = pty.fork()
     if pid == 0:
         os.environ['TERM'] = nome
         for v in ('COLORTERM', 'TMUX', 'STY'):
             os.environ.pop(v, None)
+        if conta:
+            os.execvp('valgrind', ['valgrind', '-q', '--tool=callgrind', f'--callgrind-out-file={conta}', programma])
         os.execv(programma, [programma])
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack('HHHH', righe, colonne, 0, 0))
     da_inviare = tasti
@@ -59,9 +65,28 @@ def gira(programma, nome, righe, colonne, tasti):
     return uso.ru_utime + uso.ru_stime
 
 
+def istruzioni(programma, nome, righe, colonne, tasti):
+    conta = f'/tmp/rubrica-callgrind-{os.getpid()}'
+    gira(programma, nome, righe, colonne, tasti, conta)
+    with open(conta) as f:
+        totale = next(int(r.split()[1]) for r in f if r.startswith('summary:') or r.startswith('totals:'))
+    os.unlink(conta)
+    return totale
+
+
 def main():
     programmi = sys.argv[1:]
     tasti = sessione()
+    if programmi[0] == '--instructions':
+        programmi.pop(0)
+        print(f'{len(tasti)} keys a session; instructions per key')
+        for nome, righe, colonne in CASI:
+            riga = f'{nome:>15} {colonne}x{righe}:'
+            for programma in programmi:
+                n = istruzioni(programma, nome, righe, colonne, tasti) - istruzioni(programma, nome, righe, colonne, b'e')
+                riga += f'  {programma}: {n / (len(tasti) - 1):.0f}'
+            print(riga, flush=True)
+        return
     print(f'{len(tasti)} keys a session; CPU per key, the least of {VOLTE} runs')
     for nome, righe, colonne in CASI:
         riga = f'{nome:>15} {colonne}x{righe}:'

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -321,11 +322,12 @@ std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, b
         if (!righeToccate[static_cast<size_t>(r)])
             continue;
         const size_t inizio = cella(colonne, r, 0);
-        int primo = 0, ultimo = colonne;
-        while (primo < colonne && mostrata[inizio + static_cast<size_t>(primo)] == dopo[inizio + static_cast<size_t>(primo)])
-            ++primo;
-        if (primo == colonne)
+        // Most rows a clear touches come back as they were: compared whole first.
+        if (std::memcmp(mostrata.data() + inizio, dopo.data() + inizio, static_cast<size_t>(colonne)) == 0)
             continue;
+        int primo = 0, ultimo = colonne;
+        while (mostrata[inizio + static_cast<size_t>(primo)] == dopo[inizio + static_cast<size_t>(primo)])
+            ++primo;
         while (mostrata[inizio + static_cast<size_t>(ultimo) - 1] == dopo[inizio + static_cast<size_t>(ultimo) - 1])
             --ultimo;
         const int vuote = vuotaDa(dopo, inizio, colonne);
