@@ -23,6 +23,11 @@ int righeMostrate = 0, colonneMostrate = 0;
 int rigaMostrata = 0, colonnaMostrata = 0;
 bool conosciuta = false;
 bool puntoMostrato = false;
+// What the terminal will show once the send being built is written. Between
+// sends it equals mostrata wherever that is known, so that a send draws on
+// it in place and copies back only the rows it touched: a key costs what it
+// changes, not a copy of the whole screen.
+std::string prossima;
 // Whether a key was awaited at the last send: a redraw draws the insertion
 // point again wherever the cursor then stands.
 bool puntoVoluto = false;
@@ -219,7 +224,7 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
     righeToccate.assign(static_cast<size_t>(righe), 0);
     fedele = true;
     if (conosciuta && righe == righeMostrate && colonne == colonneMostrate) {
-        celle = mostrata;
+        // celle is prossima, which already holds what the terminal shows.
         riga = rigaMostrata;
         colonna = colonnaMostrata;
         if (puntoMostrato) {
@@ -411,11 +416,25 @@ std::string ridipinta(const std::string& uscita, int righe, int colonne, const s
     return invio + differenza(dopo, riga, colonna, senzaFondo);
 }
 
+// What the terminal shows becomes what was sent: only the touched rows where
+// the rest is the same already.
+void mostraProssima(bool soloToccate)
+{
+    if (!soloToccate || mostrata.size() != prossima.size()) {
+        mostrata = prossima;
+        return;
+    }
+    const size_t colonne = static_cast<size_t>(colonneMostrate);
+    for (size_t r = 0; r < righeToccate.size(); ++r)
+        if (righeToccate[r])
+            std::memcpy(&mostrata[r * colonne], &prossima[r * colonne], colonne);
+}
+
 } // namespace
 
 std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bool conPunto, bool senzaFondo)
 {
-    std::string dopo;
+    std::string& dopo = prossima;
     int riga = 0, colonna = 0;
     scorreSenzaFondo = senzaFondo;
     const bool seguita = righe > 0 && colonne > 0 &&
@@ -429,9 +448,9 @@ std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bo
     else
         invio = comeScritta(uscita, righe, colonne, conPunto, senzaFondo, seguita, riga, colonna);
     conosciuta = seguita;
-    mostrata.swap(dopo);
     righeMostrate = righe;
     colonneMostrate = colonne;
+    mostraProssima(seguita && stessa);
     rigaMostrata = riga;
     colonnaMostrata = colonna;
     puntoMostrato = conPunto && !(seguita && colonna == colonne);
