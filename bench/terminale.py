@@ -29,12 +29,12 @@ VOLTE = 3  # runs of each case; the least CPU counts
 def sessione():
     tasti = []
     for n in range(60):
-        cognome = 'rossi' if n % 3 == 0 else f'cognome{chr(97 + n % 26)}x'.replace('7', '')
+        cognome = 'rossi' if n % 3 == 0 else f'cognome{chr(97 + n % 26)}x'
         tasti += ['a'] + list(cognome[:-1] + 'q\x7f' + cognome[-1]) + ['\r'] + list('mario\r') + list('333123\r') + [' ']
     tasti += ['v'] + [' '] * 60
     for n in range(20):
         tasti += ['c'] + list('rossi\r') + [' '] * 21 + ['c'] + list('nessuno\r') + [' ']
-    return ''.join(tasti + ['e']).replace('cognome', 'cognome').encode()
+    return ''.join(tasti + ['e']).encode()
 
 
 def gira(programma, nome, righe, colonne, tasti, conta=None):

@@ -516,7 +516,7 @@ void contatori(pid_t pid, long& letti, long& scritti)
     }
 }
 
-long letturePrograma(const Terminale& t)
+long lettureDelProgramma(const Terminale& t)
 {
     long letti = 0, scritti = 0;
     contatori(programma(t), letti, scritti);
@@ -584,7 +584,7 @@ bool attendiInattivo(Terminale& t, double secondi)
         if (attesa < 0)
             assestato = inattivoDaUnPo(t, inattivoDa);
         else
-            assestato = attesa == 1 && letturePrograma(t) - t.lettiPrima >= t.daLeggere &&
+            assestato = attesa == 1 && lettureDelProgramma(t) - t.lettiPrima >= t.daLeggere &&
                         t.ricevuti >= scritti && scritti >= t.scrittiMinimi && inAttesaDiUnTasto(pid) == 1 && scrittureSulTerminale(t) == scritti;
     }
     if (assestato)
@@ -648,7 +648,7 @@ void invia(Terminale& t, const std::string& byte)
     if (byte.find('\x1a') != std::string::npos)
         t.scrittiMinimi = scrittureSulTerminale(t) + 1;
     if (t.daLeggere == 0)
-        t.lettiPrima = letturePrograma(t);
+        t.lettiPrima = lettureDelProgramma(t);
     // Ctrl+Z is the terminal's: it stops the program, which never reads it.
     t.daLeggere += static_cast<long>(byte.size() - static_cast<size_t>(std::count(byte.begin(), byte.end(), '\x1a')));
     (void)!write(t.master, byte.data(), byte.size());

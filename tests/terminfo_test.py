@@ -191,17 +191,21 @@ def confronta(errori, cosa, nostro, loro):
         errori.append(f'{cosa}: ours {nostro}, ncurses {loro}')
 
 
-def installate(aiuto, casa):
-    """Every compiled entry of the machine, by every name."""
-    nomi = sorted({f for c in CARTELLE if os.path.isdir(c) for _, _, fs in os.walk(c) for f in fs})
-    env = ambiente(casa)
+def tutti(aiuto, nomi, cose, env):
+    """Ours and ncurses' answer for each name; what disagrees, as each cosa."""
     ours = nostri(aiuto, nomi, env)
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         theirs = list(pool.map(lambda n: ncurses(n, env), nomi))
     errori = []
-    for nome, a, b in zip(nomi, ours, theirs):
-        confronta(errori, f'installed {nome}', a, b)
-    return len(nomi), errori
+    for cosa, a, b in zip(cose, ours, theirs):
+        confronta(errori, cosa, a, b)
+    return errori
+
+
+def installate(aiuto, casa):
+    """Every compiled entry of the machine, by every name."""
+    nomi = sorted({f for c in CARTELLE if os.path.isdir(c) for _, _, fs in os.walk(c) for f in fs})
+    return len(nomi), tutti(aiuto, nomi, [f'installed {nome}' for nome in nomi], ambiente(casa))
 
 
 def fatte_male(aiuto, radice, casa):
@@ -213,13 +217,7 @@ def fatte_male(aiuto, radice, casa):
         nomi.append(f'q{i}')
         with open(os.path.join(cartella, 'q', f'q{i}'), 'wb') as f:
             f.write(voce)
-    env = ambiente(casa, TERMINFO=cartella)
-    ours = nostri(aiuto, nomi, env)
-    with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        theirs = list(pool.map(lambda n: ncurses(n, env), nomi))
-    errori = []
-    for (cosa, _), a, b in zip(casi, ours, theirs):
-        confronta(errori, cosa, a, b)
+    errori = tutti(aiuto, nomi, [cosa for cosa, _ in casi], ambiente(casa, TERMINFO=cartella))
     return len(casi), errori, casi
 
 
