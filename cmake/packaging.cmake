@@ -73,6 +73,10 @@ elseif(NOT WIN32)
   install(FILES README.md packaging/debian/copyright
                 ${PROJECT_BINARY_DIR}/compressi/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian cannot tell from the program (see the file); Debian's
+  # packages alone carry it (cmake/cpack_project.cmake.in).
+  install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME rubrica COMPONENT debian)
 endif()
 
 set(CPACK_PACKAGE_NAME rubrica)

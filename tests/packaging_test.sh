@@ -231,7 +231,7 @@ deb_test() {
   notice_names_what_is_linked "$build" "$work/notice"
   runs_from "$work/root/usr/bin/rubrica"
 
-  hardened "$work/root/usr/bin/rubrica"
+  hardened "$work/root/usr/bin/rubrica" "$build"
   control_flow_protected "$work/root/usr/bin/rubrica" "$arch"
   stack_probed "$work/root/usr/bin/rubrica" "$arch"
   [ "$arch" != armhf ] || refuses_old_arm "$deb"
@@ -246,15 +246,47 @@ deb_test() {
 # protection is left out: Debian 12's own start files lack the property, so
 # no program linked there has it.
 hardened() {
-  local program=$1 report line
+  local program=$1 build=$2 report line
   command -v hardening-check >/dev/null || fail "hardening-check (devscripts) is missing"
   # It exits non-zero for the control-flow line; each line is judged below.
   report=$(hardening-check "$program" || true)
-  for line in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
-    'Read-only relocations' 'Immediate binding'; do
+  for line in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
+    'Immediate binding'; do
     grep -q "^ $line: yes" <<<"$report" || fail "hardening-check: $(grep "$line" <<<"$report")"
   done
+  if ! grep -q '^ Fortify Source functions: yes' <<<"$report"; then
+    grep -q '^ Fortify Source functions: no, only unprotected functions found' <<<"$report" ||
+      fail "hardening-check: $(grep 'Fortify Source' <<<"$report")"
+    fortified_though_nothing_to_check "$build"
+  fi
   echo "ok - hardening-check: PIE, stack protector, fortify, relro, immediate binding"
+}
+
+# hardening-check finds fortification only by the checking calls it leaves,
+# and the compiler leaves none where it proves every call within its buffer:
+# in this program each read, memcpy and memset has a size known to fit. So
+# here the build itself is judged: every part of the program compiled with
+# optimisation and the C library's checks, and this compiler, given the same
+# options, checking a call whose size it cannot prove.
+fortified_through_flags() { grep -qE -- '-D_FORTIFY_SOURCE=[23]( |$)' <<<"$1" && grep -qE -- '-O[123s]( |$)' <<<"$1"; }
+fortified_though_nothing_to_check() {
+  local build=$1 flags target compiler probe
+  for target in rubrica rubrica_core; do
+    flags=$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/$target.dir/flags.make" 2>/dev/null)
+    fortified_through_flags "$flags" || fail "fortify: $target is built without it: $flags"
+  done
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  probe=$(mktemp -d)
+  printf '%s\n' '#include <unistd.h>' \
+    'long leggi(int fd, unsigned long n) { char b[16]; long r = read(fd, b, n); return r + b[0]; }' \
+    >"$probe/probe.cpp"
+  # shellcheck disable=SC2086 # the build's options, one word each
+  "$compiler" $flags -c "$probe/probe.cpp" -o "$probe/probe.o" ||
+    fail "fortify: $compiler does not compile a probe with the build's options"
+  nm "$probe/probe.o" | grep -q '__read_chk' ||
+    fail "fortify: with the build's options $compiler leaves an unsized read unchecked"
+  rm -rf "$probe"
+  echo "ok - fortify: asked for in every part of the program and seen to check an unsized read; no call here needs it"
 }
 
 # Control-flow protection, seen in the instructions themselves, since

@@ -111,8 +111,8 @@ notests_test() {
 
 # A project that builds nothing, whose every build has two tests that pass,
 # with long names alike but for their ends, and one that cannot judge; the
-# Release build one more that fails when STUB_FAILS is set. Its fuzzer says
-# it is done at once.
+# Release build one more that fails when STUB_FAILS is set. Its fuzzers say
+# they are done at once.
 stub_project() {
   copy_sources "$work/src"
   cat >"$work/src/CMakeLists.txt" <<'EOF'
@@ -136,8 +136,10 @@ if(CMAKE_BINARY_DIR MATCHES "/build/release$")
   set_tests_properties(looks PROPERTIES LABELS terminals)
 endif()
 if(RUBRICA_FUZZ)
-  file(WRITE ${CMAKE_BINARY_DIR}/menu_fuzz "#!/bin/sh\necho 'Done 1 runs in 0 second(s)'\n")
-  file(CHMOD ${CMAKE_BINARY_DIR}/menu_fuzz PERMISSIONS OWNER_READ OWNER_EXECUTE)
+  foreach(fuzzer menu_fuzz terminfo_fuzz)
+    file(WRITE ${CMAKE_BINARY_DIR}/${fuzzer} "#!/bin/sh\necho 'Done 1 runs in 0 second(s)'\n")
+    file(CHMOD ${CMAKE_BINARY_DIR}/${fuzzer} PERMISSIONS OWNER_READ OWNER_EXECUTE)
+  endforeach()
 endif()
 EOF
 }
