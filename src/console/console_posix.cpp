@@ -93,15 +93,22 @@ void scriviTutto(const char* dati, size_t lunghezza)
     }
 }
 
-// The terminal's size; 0 by 0 where it cannot tell.
+// The terminal's size; 0 by 0 where it cannot tell. It is asked of the
+// terminal at the first send and again only after a resize or a resume (see
+// serviSegnali): a key then costs no system call but its read and its write.
+// A resize while a key is being served is drawn at the next wait, which lets
+// its signal in.
+struct winsize dimensioni {};
+bool daMisurare = true;
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
 void misura(int& righe, int& colonne)
 {
-    struct winsize misura {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &misura) != 0)
-        misura = winsize{};
-    righe = misura.ws_row;
-    colonne = misura.ws_col;
+    if (daMisurare && ioctl(STDOUT_FILENO, TIOCGWINSZ, &dimensioni) != 0)
+        dimensioni = winsize{};
+    daMisurare = false;
+    righe = dimensioni.ws_row;
+    colonne = dimensioni.ws_col;
 }
 
 // Sends what has been written in one write. A screen gets only what changed
@@ -240,6 +247,7 @@ void ridisegna(const char* prima)
 // have cut or moved it. One redraw serves both.
 void serviSegnali()
 {
+    daMisurare = true;
     if (ripresa) {
         ripresa = ridimensionato = 0;
         prendiTerminale();

@@ -34,6 +34,11 @@ bool puntoVoluto = false;
 // The rows that the output being followed has touched: only those can differ
 // from what the terminal shows (curses keeps the same account).
 std::vector<char> righeToccate;
+// The rows known to be blank through and through, of prossima and of
+// mostrata: a clear fills only the rows that are not, and a row blank on
+// both sides is passed over without a comparison or a copy. A row touched
+// may no longer be blank.
+std::vector<char> vuoteProssime, vuoteMostrate;
 // Whether the output being followed, sent as written, would leave on the
 // terminal what the model draws. Two things break that: a backspace where a
 // terminal does not go back one character (see disegna), and a scroll where
@@ -49,11 +54,26 @@ size_t cella(int colonne, int riga, int colonna)
 
 void tocca(int riga)
 {
-    if (riga >= 0 && static_cast<size_t>(riga) < righeToccate.size())
+    if (riga >= 0 && static_cast<size_t>(riga) < righeToccate.size()) {
         righeToccate[static_cast<size_t>(riga)] = 1;
+        vuoteProssime[static_cast<size_t>(riga)] = 0;
+    }
 }
 
 void toccaTutte() { righeToccate.assign(righeToccate.size(), 1); }
+
+// The rows from da to a (excluded) made blank, filling those not blank yet.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then which rows
+void svuotaRighe(std::string& celle, int colonne, int da, int a)
+{
+    const size_t larghezza = static_cast<size_t>(colonne);
+    for (size_t r = static_cast<size_t>(da); r < static_cast<size_t>(a); ++r) {
+        if (!vuoteProssime[r])
+            std::memset(&celle[r * larghezza], VUOTA, larghezza);
+        vuoteProssime[r] = 1;
+        righeToccate[r] = 1;
+    }
+}
 
 // A line feed on the last row scrolls the screen up by one.
 void aCapo(std::string& celle, int colonne, int& riga)
@@ -64,6 +84,8 @@ void aCapo(std::string& celle, int colonne, int& riga)
     }
     celle.erase(0, static_cast<size_t>(colonne));
     celle.append(static_cast<size_t>(colonne), VUOTA);
+    vuoteProssime.erase(vuoteProssime.begin());
+    vuoteProssime.push_back(1);
     toccaTutte();
     if (scorreSenzaFondo)
         fedele = false;
@@ -102,19 +124,24 @@ void selezionaGrafica(const std::vector<int>& numeri, char& penna)
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then the cursor, as everywhere here
 void cancella(std::string& celle, int colonne, int riga, int colonna, int modo, bool soloRiga)
 {
-    size_t inizio = soloRiga ? cella(colonne, riga, 0) : 0;
-    size_t fine = soloRiga ? cella(colonne, riga + 1, 0) : celle.size();
-    size_t qui = cella(colonne, riga, std::min(colonna, colonne - 1));
+    const int righe = static_cast<int>(celle.size()) / colonne;
+    if (!soloRiga && modo == 2) {
+        svuotaRighe(celle, colonne, 0, righe);
+        return;
+    }
+    const size_t qui = cella(colonne, riga, std::min(colonna, colonne - 1));
     if (modo == 0)
-        svuota(celle, qui, fine);
+        svuota(celle, qui, cella(colonne, riga + 1, 0));
     else if (modo == 1)
-        svuota(celle, inizio, qui + 1);
+        svuota(celle, cella(colonne, riga, 0), qui + 1);
     else
-        svuota(celle, inizio, fine);
-    if (soloRiga)
-        tocca(riga);
-    else
-        toccaTutte();
+        svuota(celle, cella(colonne, riga, 0), cella(colonne, riga + 1, 0));
+    tocca(riga);
+    // The rows before or after the cursor's go whole.
+    if (!soloRiga && modo == 1)
+        svuotaRighe(celle, colonne, 0, riga);
+    if (!soloRiga && modo == 0)
+        svuotaRighe(celle, colonne, riga + 1, righe);
 }
 
 // One control sequence, ESC [ parameters and a final byte, starting at da;
@@ -153,10 +180,8 @@ bool sequenza(std::string& celle, int colonne, int& riga, int& colonna, char& pe
     case 'l':
         // The alternate screen, the cursor shown or hidden: no cell changes
         // but for the alternate screen's, which the clear that follows wipes.
-        if (testo == "?1049" && byte[fine] == 'h') {
-            svuota(celle, 0, celle.size());
-            toccaTutte();
-        }
+        if (testo == "?1049" && byte[fine] == 'h')
+            svuotaRighe(celle, colonne, 0, righe);
         return testo.rfind('?', 0) == 0;
     default: return false;
     }
@@ -182,6 +207,30 @@ void indietroDiUno(int colonne, int& riga, int& colonna)
     }
 }
 
+bool stampabile(char c) { return c >= 0x20 && c < 0x7f; }
+
+// A run of printable characters, written row by row as the terminal wraps it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then the cursor, as everywhere here
+void scriviTesto(std::string& celle, int colonne, int& riga, int& colonna, const char* testo, size_t quanti,
+                 char penna)
+{
+    while (quanti > 0) {
+        if (colonna == colonne) {
+            colonna = 0;
+            aCapo(celle, colonne, riga);
+        }
+        const size_t qui = std::min(quanti, static_cast<size_t>(colonne - colonna));
+        char* prima = &celle[cella(colonne, riga, colonna)];
+        std::memcpy(prima, testo, qui);
+        for (size_t k = 0; penna != 0 && k < qui; ++k)
+            prima[k] = static_cast<char>(prima[k] | penna);
+        tocca(riga);
+        colonna += static_cast<int>(qui);
+        testo += qui;
+        quanti -= qui;
+    }
+}
+
 // Writes byte on the cells as a terminal does (with its own line ends: a
 // line feed goes to the start of the next row), backspaces as the program
 // means them; false where it holds something this model does not follow.
@@ -190,13 +239,12 @@ bool disegna(std::string& celle, int colonne, int& riga, int& colonna, const std
     char penna = 0;
     for (size_t i = 0; i < byte.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(byte[i]);
-        if (c >= 0x20 && c < 0x7f) {
-            if (colonna == colonne) {
-                colonna = 0;
-                aCapo(celle, colonne, riga);
-            }
-            tocca(riga);
-            celle[cella(colonne, riga, colonna++)] = static_cast<char>(c | static_cast<unsigned char>(penna));
+        if (stampabile(byte[i])) {
+            size_t fine = i + 1;
+            while (fine < byte.size() && stampabile(byte[fine]))
+                ++fine;
+            scriviTesto(celle, colonne, riga, colonna, byte.data() + i, fine - i, penna);
+            i = fine - 1;
         } else if (c == '\n') {
             colonna = 0;
             aCapo(celle, colonne, riga);
@@ -237,6 +285,7 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
         if (pulizia == std::string::npos)
             return false;
         celle.assign(cella(colonne, righe, 0), VUOTA);
+        vuoteProssime.assign(static_cast<size_t>(righe), 1);
         riga = colonna = 0;
         daDisegnare.erase(0, pulizia);
     }
@@ -304,14 +353,38 @@ void scriviCelle(std::string& invio, bool& inversa, int& colonna, const std::str
     }
 }
 
+// Rows are long and mostly alike: their cells are compared eight at a time
+// (a memcmp of eight is one load and one comparison each side).
+// How many cells of a and b, n long, are alike from the first on.
+int ugualiDallInizio(const char* a, const char* b, int n)
+{
+    int i = 0;
+    while (i + 8 <= n && std::memcmp(a + i, b + i, 8) == 0)
+        i += 8;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The cell from which a and b, n long, are alike to their end.
+int ugualiFinoAllaFine(const char* a, const char* b, int n)
+{
+    int i = n;
+    while (i >= 8 && std::memcmp(a + i - 8, b + i - 8, 8) == 0)
+        i -= 8;
+    while (i > 0 && a[i - 1] == b[i - 1])
+        --i;
+    return i;
+}
+
 // Where a row of dopo is blank to its end, in the program's colours.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row where it starts, then its width
 int vuotaDa(const std::string& dopo, size_t inizioRiga, int colonne)
 {
-    int da = colonne;
-    while (da > 0 && dopo[inizioRiga + static_cast<size_t>(da) - 1] == VUOTA)
-        --da;
-    return da;
+    static std::string bianca;
+    if (bianca.size() < static_cast<size_t>(colonne))
+        bianca.assign(static_cast<size_t>(colonne), VUOTA);
+    return ugualiFinoAllaFine(dopo.data() + inizioRiga, bianca.data(), colonne);
 }
 
 // The bytes that change what the terminal shows into dopo, row by row: on
@@ -324,17 +397,15 @@ std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, b
     int riga = rigaMostrata, colonna = colonnaMostrata;
     bool inversa = false;
     for (int r = 0; r < righeMostrate; ++r) {
-        if (!righeToccate[static_cast<size_t>(r)])
+        const size_t qui = static_cast<size_t>(r);
+        if (!righeToccate[qui] || (vuoteProssime[qui] && vuoteMostrate[qui]))
             continue;
         const size_t inizio = cella(colonne, r, 0);
         // Most rows a clear touches come back as they were: compared whole first.
         if (std::memcmp(mostrata.data() + inizio, dopo.data() + inizio, static_cast<size_t>(colonne)) == 0)
             continue;
-        int primo = 0, ultimo = colonne;
-        while (mostrata[inizio + static_cast<size_t>(primo)] == dopo[inizio + static_cast<size_t>(primo)])
-            ++primo;
-        while (mostrata[inizio + static_cast<size_t>(ultimo) - 1] == dopo[inizio + static_cast<size_t>(ultimo) - 1])
-            --ultimo;
+        const int primo = ugualiDallInizio(mostrata.data() + inizio, dopo.data() + inizio, colonne);
+        const int ultimo = ugualiFinoAllaFine(mostrata.data() + inizio, dopo.data() + inizio, colonne);
         const int vuote = vuotaDa(dopo, inizio, colonne);
         const bool cancellaFine = !senzaFondo && ultimo > vuote;
         vaiA(invio, riga, colonna, r, primo, colonne);
@@ -409,6 +480,7 @@ std::string ridipinta(const std::string& uscita, int righe, int colonne, const s
     std::string invio = soloComandi(uscita.substr(0, uscita.rfind(pulisci)));
     invio += senzaFondo ? conSchermoDipinto(pulisci, righe, colonne) : pulisci;
     mostrata.assign(cella(colonne, righe, 0), VUOTA);
+    vuoteMostrate.assign(static_cast<size_t>(righe), 1);
     righeMostrate = righe;
     colonneMostrate = colonne;
     rigaMostrata = colonnaMostrata = 0;
@@ -422,12 +494,15 @@ void mostraProssima(bool soloToccate)
 {
     if (!soloToccate || mostrata.size() != prossima.size()) {
         mostrata = prossima;
+        vuoteMostrate = vuoteProssime;
         return;
     }
     const size_t colonne = static_cast<size_t>(colonneMostrate);
-    for (size_t r = 0; r < righeToccate.size(); ++r)
-        if (righeToccate[r])
+    for (size_t r = 0; r < righeToccate.size(); ++r) {
+        if (righeToccate[r] && !(vuoteProssime[r] && vuoteMostrate[r]))
             std::memcpy(&mostrata[r * colonne], &prossima[r * colonne], colonne);
+        vuoteMostrate[r] = vuoteProssime[r];
+    }
 }
 
 } // namespace
