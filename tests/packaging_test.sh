@@ -275,7 +275,7 @@ fortified_though_nothing_to_check() {
     flags=$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/$target.dir/flags.make" 2>/dev/null)
     fortified_through_flags "$flags" || fail "fortify: $target is built without it: $flags"
   done
-  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
   probe=$(mktemp -d)
   printf '%s\n' '#include <unistd.h>' \
     'long leggi(int fd, unsigned long n) { char b[16]; long r = read(fd, b, n); return r + b[0]; }' \
@@ -283,7 +283,8 @@ fortified_though_nothing_to_check() {
   # shellcheck disable=SC2086 # the build's options, one word each
   "$compiler" $flags -c "$probe/probe.cpp" -o "$probe/probe.o" ||
     fail "fortify: $compiler does not compile a probe with the build's options"
-  nm "$probe/probe.o" | grep -q '__read_chk' ||
+  # readelf reads every processor's objects.
+  readelf -sW "$probe/probe.o" | grep -q '__read_chk' ||
     fail "fortify: with the build's options $compiler leaves an unsized read unchecked"
   rm -rf "$probe"
   echo "ok - fortify: asked for in every part of the program and seen to check an unsized read; no call here needs it"
