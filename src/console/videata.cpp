@@ -32,8 +32,10 @@ std::string prossima;
 // point again wherever the cursor then stands.
 bool puntoVoluto = false;
 // The rows that the output being followed has touched: only those can differ
-// from what the terminal shows (curses keeps the same account).
+// from what the terminal shows (curses keeps the same account). The first and
+// the last of them bound the walks over the rows: a key typed touches one.
 std::vector<char> righeToccate;
+int primaToccata = 0, ultimaToccata = -1;
 // The rows known to be blank through and through, of prossima and of
 // mostrata: a clear fills only the rows that are not, and a row blank on
 // both sides is passed over without a comparison or a copy. A row touched
@@ -52,15 +54,27 @@ size_t cella(int colonne, int riga, int colonna)
     return static_cast<size_t>(riga) * static_cast<size_t>(colonne) + static_cast<size_t>(colonna);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the first row, then the last
+void allargaToccate(int prima, int ultima)
+{
+    primaToccata = std::min(primaToccata, prima);
+    ultimaToccata = std::max(ultimaToccata, ultima);
+}
+
 void tocca(int riga)
 {
     if (riga >= 0 && static_cast<size_t>(riga) < righeToccate.size()) {
         righeToccate[static_cast<size_t>(riga)] = 1;
         vuoteProssime[static_cast<size_t>(riga)] = 0;
+        allargaToccate(riga, riga);
     }
 }
 
-void toccaTutte() { righeToccate.assign(righeToccate.size(), 1); }
+void toccaTutte()
+{
+    righeToccate.assign(righeToccate.size(), 1);
+    allargaToccate(0, static_cast<int>(righeToccate.size()) - 1);
+}
 
 // The rows from da to a (excluded) made blank, filling those not blank yet.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the cells, their width, then which rows
@@ -73,6 +87,7 @@ void svuotaRighe(std::string& celle, int colonne, int da, int a)
         vuoteProssime[r] = 1;
         righeToccate[r] = 1;
     }
+    allargaToccate(da, a - 1);
 }
 
 // A line feed on the last row scrolls the screen up by one.
@@ -270,6 +285,8 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto,
 {
     std::string daDisegnare = uscita;
     righeToccate.assign(static_cast<size_t>(righe), 0);
+    primaToccata = righe;
+    ultimaToccata = -1;
     fedele = true;
     if (conosciuta && righe == righeMostrate && colonne == colonneMostrate) {
         // celle is prossima, which already holds what the terminal shows.
@@ -377,14 +394,21 @@ int ugualiFinoAllaFine(const char* a, const char* b, int n)
     return i;
 }
 
-// Where a row of dopo is blank to its end, in the program's colours.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row where it starts, then its width
-int vuotaDa(const std::string& dopo, size_t inizioRiga, int colonne)
+// Where a row of dopo is blank to its end, in the program's colours, if that
+// is before ultimo, the end of what changed on it; else the row's width
+// (then nothing is erased). Most changed rows end in text, or in blanks that
+// a comparison with a blank row passes at once.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row where it starts, its width, where its change ends
+int vuotaDa(const std::string& dopo, size_t inizioRiga, int colonne, int ultimo)
 {
     static std::string bianca;
     if (bianca.size() < static_cast<size_t>(colonne))
         bianca.assign(static_cast<size_t>(colonne), VUOTA);
-    return ugualiFinoAllaFine(dopo.data() + inizioRiga, bianca.data(), colonne);
+    const char* riga = dopo.data() + inizioRiga;
+    if (riga[ultimo - 1] != VUOTA ||
+        std::memcmp(riga + ultimo, bianca.data(), static_cast<size_t>(colonne - ultimo)) != 0)
+        return colonne;
+    return ugualiFinoAllaFine(riga, bianca.data(), ultimo);
 }
 
 // The bytes that change what the terminal shows into dopo, row by row: on
@@ -396,7 +420,7 @@ std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, b
     std::string invio;
     int riga = rigaMostrata, colonna = colonnaMostrata;
     bool inversa = false;
-    for (int r = 0; r < righeMostrate; ++r) {
+    for (int r = primaToccata; r <= ultimaToccata; ++r) {
         const size_t qui = static_cast<size_t>(r);
         if (!righeToccate[qui] || (vuoteProssime[qui] && vuoteMostrate[qui]))
             continue;
@@ -406,7 +430,7 @@ std::string differenza(const std::string& dopo, int rigaDopo, int colonnaDopo, b
             continue;
         const int primo = ugualiDallInizio(mostrata.data() + inizio, dopo.data() + inizio, colonne);
         const int ultimo = ugualiFinoAllaFine(mostrata.data() + inizio, dopo.data() + inizio, colonne);
-        const int vuote = vuotaDa(dopo, inizio, colonne);
+        const int vuote = vuotaDa(dopo, inizio, colonne, ultimo);
         const bool cancellaFine = !senzaFondo && ultimo > vuote;
         vaiA(invio, riga, colonna, r, primo, colonne);
         scriviCelle(invio, inversa, colonna, dopo, inizio, primo, cancellaFine ? std::max(primo, vuote) : ultimo);
@@ -498,7 +522,7 @@ void mostraProssima(bool soloToccate)
         return;
     }
     const size_t colonne = static_cast<size_t>(colonneMostrate);
-    for (size_t r = 0; r < righeToccate.size(); ++r) {
+    for (size_t r = static_cast<size_t>(primaToccata); static_cast<int>(r) <= ultimaToccata; ++r) {
         if (righeToccate[r] && !(vuoteProssime[r] && vuoteMostrate[r]))
             std::memcpy(&mostrata[r * colonne], &prossima[r * colonne], colonne);
         vuoteMostrate[r] = vuoteProssime[r];
