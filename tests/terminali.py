@@ -963,6 +963,10 @@ def main():
         if s:
             s.chiudi()
         esegui('tmux', '-L', 'prova-' + str(os.getpid()), 'kill-server')
+        # GNU screen detaches when its terminal is killed, and its session
+        # lives on: it is ended by name too.
+        if shutil.which('screen'):
+            esegui('screen', '-S', 'prova-' + str(os.getpid()), '-X', 'quit')
     print(f'pictures: {cartella}')
     return 0 if all(s.esiti) else 1
 
