@@ -268,25 +268,23 @@ hardened() {
 # here the build itself is judged: every part of the program compiled with
 # optimisation and the C library's checks, and this compiler, given the same
 # options, checking a call whose size it cannot prove.
-fortified_through_flags() { grep -qE -- '-D_FORTIFY_SOURCE=[23]( |$)' <<<"$1" && grep -qE -- '-O[123s]( |$)' <<<"$1"; }
 fortified_though_nothing_to_check() {
-  local build=$1 flags target compiler probe
+  local build=$1 flags target compiler
   for target in rubrica rubrica_core; do
     flags=$(sed -n 's/^CXX_FLAGS = //p' "$build/CMakeFiles/$target.dir/flags.make" 2>/dev/null)
-    fortified_through_flags "$flags" || fail "fortify: $target is built without it: $flags"
+    grep -qE -- '-D_FORTIFY_SOURCE=[23]( |$)' <<<"$flags" && grep -qE -- '-O[123s]( |$)' <<<"$flags" ||
+      fail "fortify: $target is built without it: $flags"
   done
   compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
-  probe=$(mktemp -d)
   printf '%s\n' '#include <unistd.h>' \
     'long leggi(int fd, unsigned long n) { char b[16]; long r = read(fd, b, n); return r + b[0]; }' \
-    >"$probe/probe.cpp"
+    >"$work/probe.cpp"
   # shellcheck disable=SC2086 # the build's options, one word each
-  "$compiler" $flags -c "$probe/probe.cpp" -o "$probe/probe.o" ||
+  "$compiler" $flags -c "$work/probe.cpp" -o "$work/probe.o" ||
     fail "fortify: $compiler does not compile a probe with the build's options"
   # readelf reads every processor's objects.
-  readelf -sW "$probe/probe.o" | grep -q '__read_chk' ||
+  readelf -sW "$work/probe.o" | grep -q '__read_chk' ||
     fail "fortify: with the build's options $compiler leaves an unsized read unchecked"
-  rm -rf "$probe"
   echo "ok - fortify: asked for in every part of the program and seen to check an unsized read; no call here needs it"
 }
 

@@ -522,7 +522,8 @@ void mostraProssima(bool soloToccate)
         return;
     }
     const size_t colonne = static_cast<size_t>(colonneMostrate);
-    for (size_t r = static_cast<size_t>(primaToccata); static_cast<int>(r) <= ultimaToccata; ++r) {
+    for (int riga = primaToccata; riga <= ultimaToccata; ++riga) {
+        const size_t r = static_cast<size_t>(riga);
         if (righeToccate[r] && !(vuoteProssime[r] && vuoteMostrate[r]))
             std::memcpy(&mostrata[r * colonne], &prossima[r * colonne], colonne);
         vuoteMostrate[r] = vuoteProssime[r];
