@@ -2,8 +2,11 @@
 """The terminfo reader against ncurses itself.
 
     terminfo_test.py COLORI_TERMINFO PROGRAM [--write-seeds FOLDER]
+    terminfo_test.py --cartella-predefinita COLORI_TERMINFO
 
-(--write-seeds leaves some of the cases in FOLDER, as the fuzzer's seeds.)
+(--write-seeds leaves some of the cases in FOLDER, as the fuzzer's seeds.
+--cartella-predefinita plays only what an empty component of TERMINFO_DIRS
+stands for, in a mount namespace of its own: root only, skipped elsewhere.)
 
 COLORI_TERMINFO answers, for each name on its standard input, the colours the
 program finds for it (0 for none); ncurses answers with `tput -T NAME colors`
@@ -54,12 +57,18 @@ def ambiente(casa, **variabili):
     return env
 
 
+CADE = 'crashes'
+
+
 def ncurses(nome, env):
-    """tput's colours for nome; None where it hangs."""
+    """tput's colours for nome; None where it hangs, CADE where a signal
+    kills it (a broken entry it takes and then falls over)."""
     try:
         r = subprocess.run(['tput', '-T', nome, 'colors'], env=env, capture_output=True, timeout=LIMITE / 4)
     except subprocess.TimeoutExpired:
         return None
+    if r.returncode < 0:
+        return CADE
     if r.returncode != 0:
         return 0
     return max(0, int(r.stdout))
@@ -157,14 +166,63 @@ def sbagliate(basi):
     return casi
 
 
-def voce_piccola(colori, numeri=15, estesa=False, nomi=b'prova|a test entry'):
+def voce_piccola(colori, numeri=15, estesa=False, nomi=b'prova|a test entry', booleani=b'\1\1', stringhe=0,
+                 parte_estesa=None):
+    """An entry laid out as tic lays it out: colori as its "colors" (the
+    14th number), stringhe string capabilities all absent, and the part
+    that ncurses 6 adds where parte_estesa gives its counts."""
     larghezza = 4 if estesa else 2
-    testa = struct.pack('<6H', ESTESA if estesa else CLASSICA, len(nomi) + 1, 2, numeri, 0, 0)
-    voce = testa + nomi + b'\0' + b'\1\1'
-    voce += b'\0' * ((len(nomi) + 1 + 2) % 2)
+    testa = struct.pack('<6H', ESTESA if estesa else CLASSICA, len(nomi) + 1, len(booleani), numeri, stringhe, 0)
+    voce = testa + nomi + b'\0' + booleani
+    voce += b'\0' * ((len(nomi) + 1 + len(booleani)) % 2)
     for i in range(numeri):
         voce += (colori if i == 13 else 80).to_bytes(larghezza, 'little', signed=colori < 0 and i == 13)
+    voce += b'\xff\xff' * stringhe
+    if parte_estesa:
+        voce += estensione(larghezza, *parte_estesa)
     return voce
+
+
+def estensione(larghezza, booleani, numeri, stringhe, riempimento=0):
+    """The extended part: its header (booleans, numbers, strings, offsets,
+    table size), then each capability, its string's offset, its name's
+    offset, and the table of strings then names, riempimento NULs after.
+    Strings and names are empty: ncurses takes them so, which lets the
+    counts reach their limits while the table stays below its own."""
+    scarti = list(range(stringhe)) + list(range(booleani + numeri + stringhe))
+    tabella = b'\0' * (stringhe + booleani + numeri + stringhe + riempimento)
+    parte = struct.pack('<5H', booleani, numeri, stringhe, len(scarti), len(tabella))
+    parte += b'\1' * booleani + b'\0' * (booleani % 2)
+    parte += (1).to_bytes(larghezza, 'little') * numeri
+    return parte + struct.pack(f'<{len(scarti)}H', *scarti) + tabella
+
+
+def ai_limiti():
+    """(what, bytes) for entries whose counts are at a limit of ncurses'
+    checks and one past it, with every byte the counts ask for there: only
+    the check itself can refuse them."""
+    casi = [
+        ('2047 strings', voce_piccola(256, stringhe=2047)),
+        ('2048 strings', voce_piccola(256, stringhe=2048)),
+        ('generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 6 + b'\1')),
+        ('not generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 7)),
+    ]
+    for booleani, numeri, stringhe in ((2047, 0, 0), (2048, 0, 0), (0, 2047, 0), (0, 2048, 0), (0, 0, 1023),
+                                       (0, 0, 1024), (1, 0, 1023), (2, 0, 1023), (1, 1, 1022), (1, 1, 1023)):
+        casi.append((f'{booleani} extended booleans, {numeri} numbers, {stringhe} strings',
+                     voce_piccola(256, parte_estesa=(booleani, numeri, stringhe))))
+    senza_riempimento = corto(estensione(2, 1, 1, 1), 8)
+    for tabella in (4094, 4095, 4096, 4097):
+        casi.append((f'an extended string table of {tabella} bytes',
+                     voce_piccola(256, parte_estesa=(1, 1, 1, tabella - senza_riempimento))))
+    for uso in (4095, 4096, 4097):
+        voce = voce_piccola(256, parte_estesa=(1, 1, 1))
+        inizio = len(voce) - len(estensione(2, 1, 1, 1))
+        casi.append((f'an extended part saying {uso} offsets', con_corto(voce, inizio + 6, uso)))
+    # An entry of nothing but its header and names: cut anywhere, its
+    # counts read as nothing missing.
+    vuota = voce_piccola(0, numeri=0, booleani=b'')
+    return casi + [(f'no capabilities, cut to {n} bytes', vuota[:n]) for n in range(len(vuota) + 1)]
 
 
 def basi_di_prova():
@@ -186,19 +244,22 @@ def basi_di_prova():
 
 # --- the cases -----------------------------------------------------------------
 
-def confronta(errori, cosa, nostro, loro):
-    if loro is not None and nostro != loro:
-        errori.append(f'{cosa}: ours {nostro}, ncurses {loro}')
-
-
-def tutti(aiuto, nomi, cose, env):
-    """Ours and ncurses' answer for each name; what disagrees, as each cosa."""
+def tutti(aiuto, nomi, cose, env, riserva=0):
+    """Ours and ncurses' answer for each name; what disagrees, as each cosa.
+    Where tput falls over on an entry, that entry is broken: ours must pass
+    over it and find what the search finds after it, riserva."""
     ours = nostri(aiuto, nomi, env)
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         theirs = list(pool.map(lambda n: ncurses(n, env), nomi))
     errori = []
-    for cosa, a, b in zip(cose, ours, theirs):
-        confronta(errori, cosa, a, b)
+    for cosa, nostro, loro in zip(cose, ours, theirs):
+        if loro == CADE and nostro != riserva:
+            errori.append(f'{cosa}: ours {nostro}, where tput falls over and the search goes on to {riserva}')
+        elif loro not in (None, CADE) and nostro != loro:
+            errori.append(f'{cosa}: ours {nostro}, ncurses {loro}')
+    cadute = sum(loro == CADE for loro in theirs)
+    if cadute:
+        print(f'    tput falls over on {cadute} of these entries; ours passes over them')
     return errori
 
 
@@ -208,16 +269,22 @@ def installate(aiuto, casa):
     return len(nomi), tutti(aiuto, nomi, [f'installed {nome}' for nome in nomi], ambiente(casa))
 
 
-def fatte_male(aiuto, radice, casa):
-    casi = sbagliate(basi_di_prova())
-    cartella = os.path.join(radice, 'fatte-male')
+def fatte_male(aiuto, radice):
+    """Each entry made wrong, in TERMINFO, with a good one of 7 colours
+    behind it in ~/.terminfo: an entry ncurses refuses is no entry and the
+    search goes on to that one, where an entry it takes stops the search,
+    colours or none."""
+    casi = sbagliate(basi_di_prova()) + ai_limiti()
+    cartella, casa = os.path.join(radice, 'fatte-male'), os.path.join(radice, 'casa-di-riserva')
     os.makedirs(os.path.join(cartella, 'q'))
+    os.makedirs(os.path.join(casa, '.terminfo', 'q'))
+    scrivi(os.path.join(casa, 'riserva'), voce_piccola(7))
     nomi = []
     for i, (_, voce) in enumerate(casi):
         nomi.append(f'q{i}')
-        with open(os.path.join(cartella, 'q', f'q{i}'), 'wb') as f:
-            f.write(voce)
-    errori = tutti(aiuto, nomi, [cosa for cosa, _ in casi], ambiente(casa, TERMINFO=cartella))
+        scrivi(os.path.join(cartella, 'q', f'q{i}'), voce)
+        os.symlink(os.path.join(casa, 'riserva'), os.path.join(casa, '.terminfo', 'q', f'q{i}'))
+    errori = tutti(aiuto, nomi, [cosa for cosa, _ in casi], ambiente(casa, TERMINFO=cartella), riserva=7)
     return len(casi), errori, casi
 
 
@@ -242,8 +309,9 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/corta/p/prova', buona[:-1])
     scrivi(f'{r}/magia/p/prova', con_corto(buona, 0, 0o433))
     scrivi(f'{r}/esa/70/prova', voce_piccola(66))
-    os.makedirs(f'{r}/fifo/p')
-    os.mkfifo(f'{r}/fifo/p/prova')
+    for fifo in ('fifo', 'piena'):
+        os.makedirs(f'{r}/{fifo}/p')
+        os.mkfifo(f'{r}/{fifo}/p/prova')
     os.makedirs(f'{r}/zero/p')
     os.symlink('/dev/zero', f'{r}/zero/p/prova')
     os.makedirs(f'{r}/cartella/p/prova')
@@ -255,6 +323,7 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/x/y', voce_piccola(99))
     scrivi(f'{r}/ti/etc/passwd', voce_piccola(99))
     scrivi(f'{r}/ti/./.nascosta', voce_piccola(77))
+    scrivi(f'{r}/ti/p/p:rova', voce_piccola(99))
     os.makedirs(f'{r}/vuota')
     casa, vuota = f'{r}/casa', f'{r}/vuota'
     # What each finds: ncurses' answer, and ours (where ncurses hangs, the
@@ -277,6 +346,8 @@ def luoghi(aiuto, radice):
          dict(HOME=casa, TERMINFO=f'{r}/magia'), 33),
         ('the hexadecimal folder in TERMINFO', 'prova', dict(HOME=casa, TERMINFO=f'{r}/esa'), 33),
         ('a FIFO first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/fifo'), 33),
+        ('a FIFO holding an entry first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/piena'), 33,
+         f'{r}/piena/p/prova'),
         ('/dev/zero first, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/zero'), 33),
         ('a folder in the entry\'s place', 'prova', dict(HOME=casa, TERMINFO=f'{r}/cartella'), 33),
         ('TERMINFO a symbolic link to a folder', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/collegata'), 22),
@@ -292,14 +363,26 @@ def luoghi(aiuto, radice):
 
 
 def nei_luoghi(aiuto, radice):
+    """Each place's case; where it names a FIFO, a writer holds it open with
+    an entry in it (99 colours) while the case runs: only a regular file
+    is an entry, whatever a FIFO or a device would give."""
     errori = []
     casi = luoghi(aiuto, radice)
-    for cosa, nome, variabili, atteso in casi:
+    for cosa, nome, variabili, atteso, *fifo in casi:
         env = ambiente(variabili.pop('HOME'), **variabili)
-        inizio = time.monotonic()
-        nostro = nostri(aiuto, [nome], env)[0]
-        durata = time.monotonic() - inizio
-        loro = ncurses(nome, env)
+        scrittore = None
+        if fifo:
+            # Read and write: the FIFO opens at once, with no reader yet.
+            scrittore = os.open(fifo[0], os.O_RDWR | os.O_NONBLOCK)
+            os.write(scrittore, voce_piccola(99))
+        try:
+            inizio = time.monotonic()
+            nostro = nostri(aiuto, [nome], env)[0]
+            durata = time.monotonic() - inizio
+            loro = ncurses(nome, env)
+        finally:
+            if scrittore is not None:
+                os.close(scrittore)
         if loro is None:
             print(f'    {cosa}: ncurses hangs; ours took {durata:.3f} s')
         elif loro != atteso:
@@ -336,17 +419,65 @@ def parte_con_fifo(programma, radice):
         os.close(master)
 
 
+def cartella_predefinita(aiuto):
+    """An empty component of TERMINFO_DIRS stands for /etc/terminfo, which
+    holds no entry on this system: seen only with entries there, so this
+    runs in a mount namespace of its own, with a folder of the test's over
+    /etc/terminfo. The machine's own /etc/terminfo is never touched."""
+    if os.environ.get('RUBRICA_NAMESPACE') != '1':
+        prova = subprocess.run(['unshare', '--mount', '--propagation', 'private', 'true'], capture_output=True)
+        if prova.returncode != 0:
+            print('skipped: no mount namespace can be made here (unshare needs root):',
+                  prova.stderr.decode().strip())
+            return 77
+        return subprocess.run(['unshare', '--mount', '--propagation', 'private', sys.executable,
+                               os.path.realpath(__file__), '--cartella-predefinita', aiuto],
+                              env=dict(os.environ, RUBRICA_NAMESPACE='1')).returncode
+    r = tempfile.mkdtemp(prefix='rubrica-terminfo-')
+    try:
+        scrivi(f'{r}/etc/p/prova', voce_piccola(11))
+        scrivi(f'{r}/etc/s/solo-etc', voce_piccola(11))
+        scrivi(f'{r}/d1/p/prova', voce_piccola(44))
+        os.makedirs(f'{r}/casa')
+        subprocess.run(['mount', '--bind', f'{r}/etc', '/etc/terminfo'], check=True)
+        casi = [
+            ('an empty component first', 'prova', f':{r}/d1', 11),
+            ('an empty component last', 'prova', f'{r}/d1:', 44),
+            ('an empty component between', 'prova', f'{r}/vuota::{r}/d1', 11),
+            ('no empty component', 'prova', f'{r}/d1', 44),
+            ('TERMINFO_DIRS empty: the system folders', 'prova', '', 11),
+            ('an entry in /etc/terminfo alone, after TERMINFO_DIRS', 'solo-etc', f'{r}/d1', 11),
+        ]
+        errori = []
+        for cosa, nome, cartelle, atteso in casi:
+            env = ambiente(f'{r}/casa', TERMINFO_DIRS=cartelle)
+            nostro, loro = nostri(aiuto, [nome], env)[0], ncurses(nome, env)
+            if loro != atteso:
+                errori.append(f'{cosa}: ncurses finds {loro}, where the case was made for {atteso}')
+            if nostro != atteso:
+                errori.append(f'{cosa}: ours {nostro}, expected {atteso} (ncurses {loro})')
+        print(f'TERMINFO_DIRS with /etc/terminfo holding entries: {len(casi)} cases, {len(errori)} disagree')
+    finally:
+        subprocess.run(['umount', '/etc/terminfo'])
+        shutil.rmtree(r)
+    for errore in errori:
+        print('FAIL: ' + errore)
+    return 1 if errori else 0
+
+
 def main():
     if not shutil.which('tput'):
         print('skipped: tput (ncurses-bin) is missing')
         return 77
+    if sys.argv[1] == '--cartella-predefinita':
+        return cartella_predefinita(os.path.realpath(sys.argv[2]))
     aiuto, programma = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
     radice = tempfile.mkdtemp(prefix='rubrica-terminfo-')
     try:
         os.makedirs(f'{radice}/casa-vuota')
         quanti, errori = installate(aiuto, f'{radice}/casa-vuota')
         print(f'installed entries: {quanti} names, {len(errori)} disagree')
-        n, e, casi = fatte_male(aiuto, radice, f'{radice}/casa-vuota')
+        n, e, casi = fatte_male(aiuto, radice)
         print(f'entries made wrong: {n} cases, {len(e)} disagree')
         errori += e
         if '--write-seeds' in sys.argv:

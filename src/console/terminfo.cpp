@@ -55,7 +55,7 @@ bool salta(const std::string& voce, size_t& posizione, long quanti)
 size_t lunghezzaStringa(const std::string& voce, size_t inizio, long dimensione, int scarto)
 {
     const size_t fine = std::min(voce.size(), inizio + static_cast<size_t>(std::max(0L, dimensione)));
-    if (scarto < 0 || scarto >= dimensione || inizio + static_cast<size_t>(scarto) >= fine)
+    if (scarto < 0 || inizio + static_cast<size_t>(scarto) >= fine)
         return 0;
     const auto da = voce.begin() + static_cast<long>(inizio) + scarto;
     const auto a = voce.begin() + static_cast<long>(fine);
@@ -64,8 +64,10 @@ size_t lunghezzaStringa(const std::string& voce, size_t inizio, long dimensione,
 }
 
 // The extended part's strings and names: the names follow the strings that
-// are there, the booleans' first, and ncurses takes no entry where a
-// boolean's name is missing. It looks for the end of a name as far past the
+// are there, the booleans' first. Where a boolean's name is missing, the
+// entry is broken: ncurses reads it, and then its own programs fall over on
+// the name that is not there (tput dies of it); here it is passed over, and
+// the search goes on. ncurses looks for the end of a name as far past the
 // strings as the table is long.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): counts and places as the header gives them
 bool nomiEstesi(const std::string& voce, size_t scarti, int booleani, int stringhe, size_t tabella, int limite)
@@ -92,19 +94,19 @@ bool parteEstesa(const std::string& voce, size_t posizione, size_t larghezza)
     const int stringhe = corto(voce, posizione + 4), uso = corto(voce, posizione + 6);
     const int limite = corto(voce, posizione + 8);
     posizione += 10;
-    const long nomi = static_cast<long>(booleani) + numeri + stringhe;
-    if (nomi >= massimo / 2 || uso >= massimo || limite >= massimo ||
-        std::min({booleani, numeri, stringhe, uso, limite}) < 0)
+    if (uso >= massimo || limite >= massimo || std::min({booleani, numeri, stringhe, uso, limite}) < 0)
         return false;
     if (booleani != 0 && !salta(voce, posizione, booleani))
         return false;
     salta(voce, posizione, booleani % 2);
     if (numeri != 0 && !salta(voce, posizione, numeri * static_cast<long>(larghezza)))
         return false;
+    // Each capability has a name, and each string its value too.
+    const long nomi = static_cast<long>(booleani) + numeri + stringhe;
     if (stringhe + nomi >= massimo / 2)
         return false;
     const size_t scarti = posizione;
-    if ((stringhe != 0 || nomi != 0) && !salta(voce, posizione, (stringhe + nomi) * 2))
+    if (nomi != 0 && !salta(voce, posizione, (stringhe + nomi) * 2))
         return false;
     if (limite != 0 && !salta(voce, posizione, limite))
         return false;

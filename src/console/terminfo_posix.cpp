@@ -14,11 +14,13 @@ namespace {
 // ncurses reads no more of a file than this; nor do we.
 const size_t MASSIMO_VOCE = 32768;
 
-// ncurses' rule: no separator, nothing that names a folder itself.
+// ncurses' rule: no folder separator, which would lead out of the folders,
+// and no list separator. ("." and ".." need no rule of their own: after the
+// letter's folder they name a folder, which is no entry.)
 bool nomeSicuro(const char* nome)
 {
-    return nome != nullptr && nome[0] != '\0' && std::strcmp(nome, ".") != 0 && std::strcmp(nome, "..") != 0 &&
-           std::strchr(nome, '/') == nullptr && std::strchr(nome, ':') == nullptr && std::strlen(nome) < 4096;
+    return nome != nullptr && nome[0] != '\0' && std::strchr(nome, '/') == nullptr &&
+           std::strchr(nome, ':') == nullptr;
 }
 
 // The first MASSIMO_VOCE bytes of a regular file. Opened without blocking:
