@@ -74,9 +74,9 @@ def ncurses(nome, env):
     return max(0, int(r.stdout))
 
 
-def nostri(aiuto, nomi, env):
+def nostri(aiuto, nomi, env, limite=LIMITE * 4):
     r = subprocess.run([aiuto], input=''.join(n + '\n' for n in nomi).encode(), env=env,
-                       capture_output=True, timeout=LIMITE * 4)
+                       capture_output=True, timeout=limite)
     if r.returncode != 0 or r.stderr:
         raise RuntimeError(f'{aiuto} failed ({r.returncode}): {r.stderr.decode()[-2000:]}')
     return [int(riga) for riga in r.stdout.split()]
@@ -377,9 +377,12 @@ def nei_luoghi(aiuto, radice):
             os.write(scrittore, voce_piccola(99))
         try:
             inizio = time.monotonic()
-            nostro = nostri(aiuto, [nome], env)[0]
+            nostro = nostri(aiuto, [nome], env, limite=LIMITE)[0]
             durata = time.monotonic() - inizio
             loro = ncurses(nome, env)
+        except subprocess.TimeoutExpired:
+            errori.append(f'{cosa}: ours hangs (no answer in {LIMITE} s)')
+            continue
         finally:
             if scrittore is not None:
                 os.close(scrittore)
@@ -484,7 +487,8 @@ def main():
             cartella = sys.argv[sys.argv.index('--write-seeds') + 1]
             os.makedirs(cartella, exist_ok=True)
             # The fuzzer's first byte chooses: an entry (1), or a name (0).
-            for i, (_, voce) in enumerate(casi[::15]):
+            # Every fifteenth entry made wrong, and each at a limit of the checks.
+            for i, (_, voce) in enumerate(casi[::15] + ai_limiti()):
                 with open(os.path.join(cartella, f'voce-{i:03d}'), 'wb') as f:
                     f.write(b'\1' + voce[:32768])
             for i, nome in enumerate([b'a', b'ab', b'x', b'../x/y', b'..', b'.', b'/x/y', b'.a', b'a:b']):
