@@ -167,17 +167,20 @@ def sbagliate(basi):
 
 
 def voce_piccola(colori, numeri=15, estesa=False, nomi=b'prova|a test entry', booleani=b'\1\1', stringhe=0,
-                 parte_estesa=None):
+                 tabella=b'', parte_estesa=None):
     """An entry laid out as tic lays it out: colori as its "colors" (the
-    14th number), stringhe string capabilities all absent, and the part
-    that ncurses 6 adds where parte_estesa gives its counts."""
+    14th number); stringhe string capabilities all absent, or a list of
+    their offsets (-1 absent) into tabella; and the part that ncurses 6
+    adds where parte_estesa gives its counts."""
     larghezza = 4 if estesa else 2
-    testa = struct.pack('<6H', ESTESA if estesa else CLASSICA, len(nomi) + 1, len(booleani), numeri, stringhe, 0)
+    scarti = [-1] * stringhe if isinstance(stringhe, int) else stringhe
+    testa = struct.pack('<6H', ESTESA if estesa else CLASSICA, len(nomi) + 1, len(booleani), numeri, len(scarti),
+                        len(tabella))
     voce = testa + nomi + b'\0' + booleani
     voce += b'\0' * ((len(nomi) + 1 + len(booleani)) % 2)
     for i in range(numeri):
         voce += (colori if i == 13 else 80).to_bytes(larghezza, 'little', signed=colori < 0 and i == 13)
-    voce += b'\xff\xff' * stringhe
+    voce += struct.pack(f'<{len(scarti)}h', *scarti) + tabella + b'\0' * (len(tabella) % 2)
     if parte_estesa:
         voce += estensione(larghezza, *parte_estesa)
     return voce
@@ -207,6 +210,13 @@ def ai_limiti():
         ('generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 6 + b'\1')),
         ('not generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 7)),
     ]
+    # A generic entry that can clear (clear, the 6th string) and move (cup,
+    # the 11th), or whose cup has no NUL before the table ends: a string
+    # that does not end is not there.
+    pulisce_e_muove = [-1] * 5 + [0] + [-1] * 4 + [5]
+    for cosa, fine in (('can clear and move', b'\0'), ('cup without its NUL', b'')):
+        casi.append((f'generic, {cosa}', voce_piccola(256, booleani=b'\0' * 6 + b'\1', stringhe=pulisce_e_muove,
+                                                      tabella=b'\x1b[J\0\x1b[%i%p1%d;%p2%dH' + fine)))
     for booleani, numeri, stringhe in ((2047, 0, 0), (2048, 0, 0), (0, 2047, 0), (0, 2048, 0), (0, 0, 1023),
                                        (0, 0, 1024), (1, 0, 1023), (2, 0, 1023), (1, 1, 1022), (1, 1, 1023)):
         casi.append((f'{booleani} extended booleans, {numeri} numbers, {stringhe} strings',
