@@ -52,6 +52,7 @@ bool salta(const std::string& voce, size_t& posizione, long quanti)
 // starting at inizio, with its NUL; 0 where it is absent, outside the table,
 // or without a NUL inside it (ncurses then takes it as absent). The end is
 // where the table would end, within what was read.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the table, then the string in it
 size_t lunghezzaStringa(const std::string& voce, size_t inizio, long dimensione, int scarto)
 {
     const size_t fine = std::min(voce.size(), inizio + static_cast<size_t>(std::max(0L, dimensione)));
