@@ -221,14 +221,13 @@ def ai_limiti():
                                        (0, 0, 1024), (1, 0, 1023), (2, 0, 1023), (1, 1, 1022), (1, 1, 1023)):
         casi.append((f'{booleani} extended booleans, {numeri} numbers, {stringhe} strings',
                      voce_piccola(256, parte_estesa=(booleani, numeri, stringhe))))
-    senza_riempimento = corto(estensione(2, 1, 1, 1), 8)
+    parte = estensione(2, 1, 1, 1)
     for tabella in (4094, 4095, 4096, 4097):
         casi.append((f'an extended string table of {tabella} bytes',
-                     voce_piccola(256, parte_estesa=(1, 1, 1, tabella - senza_riempimento))))
+                     voce_piccola(256, parte_estesa=(1, 1, 1, tabella - corto(parte, 8)))))
+    voce = voce_piccola(256, parte_estesa=(1, 1, 1))
     for uso in (4095, 4096, 4097):
-        voce = voce_piccola(256, parte_estesa=(1, 1, 1))
-        inizio = len(voce) - len(estensione(2, 1, 1, 1))
-        casi.append((f'an extended part saying {uso} offsets', con_corto(voce, inizio + 6, uso)))
+        casi.append((f'an extended part saying {uso} offsets', con_corto(voce, len(voce) - len(parte) + 6, uso)))
     # An entry of nothing but its header and names: cut anywhere, its
     # counts read as nothing missing.
     vuota = voce_piccola(0, numeri=0, booleani=b'')
@@ -398,11 +397,19 @@ def nei_luoghi(aiuto, radice):
                 os.close(scrittore)
         if loro is None:
             print(f'    {cosa}: ncurses hangs; ours took {durata:.3f} s')
-        elif loro != atteso:
-            errori.append(f'{cosa}: ncurses finds {loro}, where the case was made for {atteso}')
-        if nostro != atteso:
-            errori.append(f'{cosa}: ours {nostro}, expected {atteso}' + ('' if loro is None else f' (ncurses {loro})'))
+        errori += giudica(cosa, nostro, loro, atteso)
     return len(casi), errori
+
+
+def giudica(cosa, nostro, loro, atteso):
+    """A case made to find atteso: ncurses must find it (where it answers),
+    and so must ours."""
+    errori = []
+    if loro is not None and loro != atteso:
+        errori.append(f'{cosa}: ncurses finds {loro}, where the case was made for {atteso}')
+    if nostro != atteso:
+        errori.append(f'{cosa}: ours {nostro}, expected {atteso}' + ('' if loro is None else f' (ncurses {loro})'))
+    return errori
 
 
 def parte_con_fifo(programma, radice):
@@ -464,11 +471,7 @@ def cartella_predefinita(aiuto):
         errori = []
         for cosa, nome, cartelle, atteso in casi:
             env = ambiente(f'{r}/casa', TERMINFO_DIRS=cartelle)
-            nostro, loro = nostri(aiuto, [nome], env)[0], ncurses(nome, env)
-            if loro != atteso:
-                errori.append(f'{cosa}: ncurses finds {loro}, where the case was made for {atteso}')
-            if nostro != atteso:
-                errori.append(f'{cosa}: ours {nostro}, expected {atteso} (ncurses {loro})')
+            errori += giudica(cosa, nostri(aiuto, [nome], env)[0], ncurses(nome, env), atteso)
         print(f'TERMINFO_DIRS with /etc/terminfo holding entries: {len(casi)} cases, {len(errori)} disagree')
     finally:
         subprocess.run(['umount', '/etc/terminfo'])
@@ -497,8 +500,10 @@ def main():
             cartella = sys.argv[sys.argv.index('--write-seeds') + 1]
             os.makedirs(cartella, exist_ok=True)
             # The fuzzer's first byte chooses: an entry (1), or a name (0).
-            # Every fifteenth entry made wrong, and each at a limit of the checks.
-            for i, (_, voce) in enumerate(casi[::15] + ai_limiti()):
+            # Every fifteenth entry made wrong, and each at a limit of the
+            # checks (some are both: each is written once).
+            semi = dict.fromkeys(voce for _, voce in casi[::15] + ai_limiti())
+            for i, voce in enumerate(semi):
                 with open(os.path.join(cartella, f'voce-{i:03d}'), 'wb') as f:
                     f.write(b'\1' + voce[:32768])
             for i, nome in enumerate([b'a', b'ab', b'x', b'../x/y', b'..', b'.', b'/x/y', b'.a', b'a:b']):
