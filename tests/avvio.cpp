@@ -354,6 +354,10 @@ Terminale avviaInTerminale(const Avvio& come)
     if (openpty(&t.master, &t.slave, nullptr, nullptr, &misura) != 0)
         return t;
     tcgetattr(t.slave, &t.iniziali);
+    if (come.senzaSvuotare) {
+        t.iniziali.c_lflag |= NOFLSH;
+        tcsetattr(t.slave, TCSANOW, &t.iniziali);
+    }
     if (come.nonBloccante)
         fcntl(t.slave, F_SETFL, fcntl(t.slave, F_GETFL) | O_NONBLOCK);
     t.sottoShell = come.sottoShell;
@@ -541,16 +545,27 @@ long scrittureSulTerminale(const Terminale& t)
 
 namespace {
 
-// 1 when the program waits for input with no time limit (select or pselect6
-// with a null timeout, on x86-64), 0 when not, -1 where the kernel does not say.
-int inAttesaDiUnTasto(pid_t pid)
+// The system call the program's main thread is in, as the kernel gives it:
+// its number on x86-64 and its arguments ("running" when in none); nothing
+// where the kernel does not say, or says it for another processor.
+std::vector<std::string> chiamataInCorso(pid_t pid)
 {
     std::ifstream file(fileDelThread(pid, "syscall"));
     std::vector<std::string> campi;
     for (std::string campo; file >> campo;)
         campi.push_back(campo);
     struct utsname sistema {};
-    if (!file.eof() || campi.empty() || uname(&sistema) != 0 || std::strcmp(sistema.machine, "x86_64") != 0)
+    if (!file.eof() || uname(&sistema) != 0 || std::strcmp(sistema.machine, "x86_64") != 0)
+        campi.clear();
+    return campi;
+}
+
+// 1 when the program waits for input with no time limit (select or pselect6
+// with a null timeout, on x86-64), 0 when not, -1 where the kernel does not say.
+int inAttesaDiUnTasto(pid_t pid)
+{
+    const std::vector<std::string> campi = chiamataInCorso(pid);
+    if (campi.empty())
         return -1;
     return campi.size() >= 6 && (campi[0] == "23" || campi[0] == "270") && campi[5] == "0x0" ? 1 : 0;
 }
@@ -603,6 +618,23 @@ bool attendiBloccatoInScrittura(Terminale& t, double secondi)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+int finoAlBloccoInScrittura(Terminale& t, double secondi)
+{
+    for (double limite = adesso() + secondi; adesso() < limite;) {
+        const pid_t pid = programma(t);
+        const std::vector<std::string> campi = chiamataInCorso(pid);
+        if (campi.empty())
+            return -1;
+        // write(2) is system call 1 on x86-64.
+        if (campi[0] == "1" && statoDelProcesso(pid) == 'S')
+            return 1;
+        if (inAttesaDiUnTasto(pid) == 1 && scrittureSulTerminale(t) >= t.scrittiMinimi)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -2;
 }
 
 char statoDelProcesso(pid_t pid)

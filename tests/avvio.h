@@ -100,6 +100,9 @@ struct Avvio {
     int ingressoAlternativo = -1; // standard input from this descriptor instead of the terminal
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts
+    // NOFLSH set: Ctrl+Z does not make the kernel discard what the program
+    // wrote and the test has not read yet, so every byte written is read here.
+    bool senzaSvuotare = false;
     std::string traccia;          // when set, run under strace -ttt, its write calls logged here
     std::string nome = "xterm-256color"; // the terminal's name (TERM)
     bool senzaNome = false;       // TERM not set at all
@@ -155,6 +158,12 @@ bool attendiInattivo(Terminale& t, double secondi = 60);
 // Waits, reading nothing, until the program sleeps with output the terminal
 // still holds: it has filled the terminal and waits for it to be read.
 bool attendiBloccatoInScrittura(Terminale& t, double secondi = 60);
+
+// Reading nothing, after a resize or a key sent: 1 once the program is
+// blocked in a write to the terminal (it has filled it and waits for it to be
+// read), 0 once it has written what it had to and waits for a key, -1 where
+// the kernel does not say which, -2 when neither comes in time.
+int finoAlBloccoInScrittura(Terminale& t, double secondi = 60);
 
 // The state of a process's main thread as proc(5) gives it: 'S' asleep, 'R'
 // running or ready, 'Z' ended; 0 when there is no such process.

@@ -492,6 +492,58 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
     chiudi(t);
 }
 
+// Ctrl+Z while a screen is being written, the terminal full and not read: the
+// stop waits for the screen. Given back halfway, the rest of that screen
+// would land on the user's own screen after fg, before the program took its
+// terminal again. GNU screen's screens are painted whole, at 200x60 about
+// 12 KB a redraw: resizes read by nobody fill the terminal in a few. (NOFLSH:
+// the kernel would otherwise discard at Ctrl+Z what was not read yet.)
+TEST(TerminaleShell, ctrlZWhileAScreenIsWrittenStopsAfterIt)
+{
+    Avvio come;
+    come.sottoShell = true;
+    come.nome = "screen";
+    come.senzaSvuotare = true;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
+    int bloccato = 0;
+    for (int volta = 0; volta < 40 && bloccato == 0; ++volta) {
+        ridimensiona(t, 60, static_cast<unsigned short>(200 - volta % 2));
+        bloccato = finoAlBloccoInScrittura(t);
+    }
+    if (bloccato == -1) {
+        kill(t.pid, SIGKILL);
+        chiudi(t);
+        GTEST_SKIP() << "the kernel does not say what the program waits for: no write was seen blocked";
+    }
+    ASSERT_EQ(bloccato, 1) << "40 redraws of 200x60, read by nobody, never filled the terminal";
+    const size_t prima = t.visto.size();
+    invia(t, "\x1a");
+    ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto.substr(prima);
+    const size_t fermato = t.visto.find(FERMATO, prima);
+    const size_t restituito = t.visto.rfind(RESTITUISCI, fermato);
+    ASSERT_TRUE(restituito != std::string::npos && restituito >= prima) << "not given back at the stop";
+    const size_t dopoRestituito = restituito + strlen(RESTITUISCI);
+    EXPECT_EQ(t.visto.substr(dopoRestituito, fermato - dopoRestituito), "")
+        << "written on the user's own screen after the terminal was given back";
+
+    const size_t ripresa = t.visto.size();
+    rispondiAllaShell(t, "\n"); // fg
+    ASSERT_TRUE(attendiInattivo(t)) << t.visto.substr(ripresa);
+    const size_t ripreso = t.visto.find(PRENDI_SOLO, ripresa);
+    const std::string frammezzo =
+        t.visto.substr(ripresa, ripreso == std::string::npos ? ripreso : ripreso - ripresa);
+    SchermoVisto s = schermoVuoto(60, 200);
+    leggiSulloSchermo(s, frammezzo);
+    EXPECT_TRUE(frammezzo == "\r\n") << "after fg, before the program took its terminal again, the rest of a screen "
+                                  "landed on the user's own screen, which shows:\n" << testoVisto(s);
+    EXPECT_NE(ripreso, std::string::npos) << "after fg the program did not take its terminal again";
+    kill(t.pid, SIGTERM);
+    EXPECT_NE(attendiFine(t), -1);
+    chiudi(t);
+}
+
 // Over a slow link (ssh, a serial line) the bytes of one key may arrive apart:
 // the program waits a moment after Escape for the rest. Each key here is
 // refused by the field it is typed into, so nothing is written; read as an

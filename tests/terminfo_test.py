@@ -17,7 +17,8 @@ answers, the two must agree:
 - entries made wrong on purpose: each header field at its limits and past
   them, each magic, cut short by one to three bytes and at every boundary
   of its parts, names and string tables of wrong sizes, the extended part's
-  header at its limits, a generic entry;
+  header at its limits; generic entries with every mix of the strings that
+  let ncurses use one (clear, cup, cud1, home), and the hardcopy flag;
 - the places an entry is looked for: TERMINFO, ~/.terminfo, TERMINFO_DIRS
   with empty and several components, a bad first file before a good one,
   the hexadecimal folder form, a symbolic link to a folder, /dev/zero, a
@@ -34,6 +35,7 @@ Exit status: 0 when every case agrees, 1 when one does not (each named), 77
 when tput is missing.
 """
 import concurrent.futures
+import itertools
 import os
 import pty
 import random
@@ -234,6 +236,50 @@ def ai_limiti():
     return casi + [(f'no capabilities, cut to {n} bytes', vuota[:n]) for n in range(len(vuota) + 1)]
 
 
+# Where the strings that let a generic entry be used stand: clear, cup, cud1, home.
+MOSSE = {'clear': (5, b'\x1b[H\x1b[J'), 'cup': (10, b'\x1b[%i%p1%d;%p2%dH'), 'cud1': (11, b'\n'),
+         'home': (12, b'\x1b[H')}
+
+
+def con_flag(gn=0, hc=0, stringhe=(), **valori):
+    """An entry with the generic (gn) and hardcopy (hc) flags as given and
+    the strings of MOSSE named: each with its usual value, or the one given
+    (None: cancelled, as tic writes a string a later entry takes away)."""
+    scarti, tabella = [-1] * 13, b''
+    for nome in stringhe:
+        posto, valore = MOSSE[nome]
+        valore = valori.get(nome, valore)
+        if valore is None:
+            scarti[posto] = -2
+        else:
+            scarti[posto] = len(tabella)
+            tabella += valore + b'\0'
+    return voce_piccola(256, booleani=b'\0' * 6 + bytes([gn, hc]), stringhe=scarti, tabella=tabella)
+
+
+def generiche():
+    """A generic entry is opened only where it can clear and move: by cup,
+    or by cud1 and home together. Every mix of the four, the flag's other
+    values, strings empty or cancelled, and the hardcopy flag beside it."""
+    casi = []
+    for n in range(len(MOSSE) + 1):
+        for stringhe in itertools.combinations(MOSSE, n):
+            casi.append((f'generic with {"+".join(stringhe) or "no moves"}', con_flag(gn=1, stringhe=stringhe)))
+    for valore in (2, 0x80, 0xfe, 0xff):
+        casi.append((f'the generic flag {valore:#x}, no moves', con_flag(gn=valore)))
+    casi += [
+        ('generic with clear, cud1, home all empty',
+         con_flag(gn=1, stringhe=('clear', 'cud1', 'home'), clear=b'', cud1=b'', home=b'')),
+        ('generic with clear and a cancelled cup', con_flag(gn=1, stringhe=('clear', 'cup'), cup=None)),
+        ('generic with clear, cud1 and a cancelled home',
+         con_flag(gn=1, stringhe=('clear', 'cud1', 'home'), home=None)),
+        ('hardcopy, no moves', con_flag(hc=1)),
+        ('hardcopy and generic, clear and cup', con_flag(gn=1, hc=1, stringhe=('clear', 'cup'))),
+        ('hardcopy and generic, no moves', con_flag(gn=1, hc=1)),
+    ]
+    return casi
+
+
 def basi_di_prova():
     basi = []
     for nome in ('xterm-256color', 'linux', 'vt100'):
@@ -283,7 +329,7 @@ def fatte_male(aiuto, radice):
     behind it in ~/.terminfo: an entry ncurses refuses is no entry and the
     search goes on to that one, where an entry it takes stops the search,
     colours or none."""
-    casi = sbagliate(basi_di_prova()) + ai_limiti()
+    casi = sbagliate(basi_di_prova()) + ai_limiti() + generiche()
     cartella, casa = os.path.join(radice, 'fatte-male'), os.path.join(radice, 'casa-di-riserva')
     os.makedirs(os.path.join(cartella, 'q'))
     os.makedirs(os.path.join(casa, '.terminfo', 'q'))
@@ -502,7 +548,7 @@ def main():
             # The fuzzer's first byte chooses: an entry (1), or a name (0).
             # Every fifteenth entry made wrong, and each at a limit of the
             # checks (some are both: each is written once).
-            semi = dict.fromkeys(voce for _, voce in casi[::15] + ai_limiti())
+            semi = dict.fromkeys(voce for _, voce in casi[::15] + ai_limiti() + generiche())
             for i, voce in enumerate(semi):
                 with open(os.path.join(cartella, f'voce-{i:03d}'), 'wb') as f:
                     f.write(b'\1' + voce[:32768])

@@ -55,6 +55,9 @@ FISSI = {
     # Rows whose only change is their last cell: the free space's count.
     'change-in-a-rows-last-cell': ('xterm-256color', 60, 21, ['a', 'r', '\r', 'm', '\r', '1', '\r', ' ']
                                    + ['a', 's', '\r', 'n', '\r', '2', '\r', ' ']),
+    # A clear where the screen before it filled its last row to the last cell:
+    # the menu's prompt ends there, the cursor waiting to wrap.
+    'clear-after-a-full-last-row': ('xterm-256color', 34, 27, ['v', ' ']),
 }
 
 

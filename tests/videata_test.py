@@ -363,6 +363,10 @@ def differenze(schermo, atteso, cursore, con_punto):
             errori.append(f'row {y + 1}: shown {vista.rstrip()!r}, expected {voluta.rstrip()!r}')
     if (schermo.cursor.y, schermo.cursor.x) != cursore:
         errori.append(f'cursor at {(schermo.cursor.y, schermo.cursor.x)}, expected {cursore}')
+    # The program draws its own insertion point and hides the terminal's
+    # cursor while it holds the terminal: shown, it would blink beside the point.
+    if not schermo.cursor.hidden:
+        errori.append('the terminal\'s own cursor is shown (hidden-cursor mode not in force)')
     colori = schermo.cursor.attrs.fg, schermo.cursor.attrs.bg
     inverse, altri_colori = [], 0
     for y in range(schermo.lines):
