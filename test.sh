@@ -6,7 +6,8 @@
 #                      processors and the static programs (their tests run
 #                      under qemu-user on the oldest CPU each covers), the
 #                      fuzzer for a minute (FUZZ_SECONDS), a Release build
-#                      whose suite also runs the Windows builds under Wine,
+#                      whose suite also runs the Windows builds under Wine
+#                      (each in its own kind of Windows: 64-bit and 32-bit),
 #                      checks every package and makes every release file twice,
 #                      then runs the program in real terminals and on the Linux
 #                      console, judged from pictures; and an AddressSanitizer +
@@ -135,8 +136,12 @@ for arch in i686 x86_64; do
     skip "the Windows $arch build (no $arch-w64-mingw32-g++)"
   fi
 done
-windows_exe=
+windows_exe= windows_exe_32=
 [ -f build/win-x86_64/rubrica.exe ] && windows_exe=$PWD/build/win-x86_64/rubrica.exe
+[ -f build/win-i686/rubrica.exe ] && windows_exe_32=$PWD/build/win-i686/rubrica.exe
+# The 32-bit program runs in a 32-bit Wine, where this machine runs 32-bit x86
+# code; elsewhere its tests say so and are counted skipped.
+x86_32_runs || skip "the 32-bit Windows program under Wine (this machine runs no 32-bit x86 code)"
 
 # The Linux builds for other processors, cross-built, and the static
 # programs for any Linux, one per processor. Each runs under qemu-user on the
@@ -213,7 +218,8 @@ else
 fi
 
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=ON \
-  -DRUBRICA_WINDOWS_EXE="$windows_exe" -DRUBRICA_WINDOWS_BUILDS="$windows_builds" \
+  -DRUBRICA_WINDOWS_EXE="$windows_exe" -DRUBRICA_WINDOWS_EXE_32="$windows_exe_32" \
+  -DRUBRICA_WINDOWS_BUILDS="$windows_builds" \
   -DRUBRICA_CROSS_BUILDS="$cross_builds" -DRUBRICA_SESSION_BUILDS="$session_builds" \
   -DRUBRICA_STATIC_BUILDS="$static_builds"
 # Making every release file twice takes minutes, while ctest shows a test

@@ -11,6 +11,9 @@
 #   setup_test.sh verdicts SOURCE_DIR      test.sh's whole run, on a project whose tests
 #                                          pass, fail and skip as told: its exit status
 #                                          and closing line; its lines at 80 columns
+#   setup_test.sh x86_32 SOURCE_DIR        whether the machine runs 32-bit x86 code, both
+#                                          answers given: what set-up installs and says,
+#                                          and what the 32-bit Windows tests do
 set -euo pipefail
 mode=$1
 source_dir=$(cd "$2" && pwd)
@@ -157,11 +160,15 @@ verdicts_test() {
   echo "ok - a failing test fails the whole run ($status), whose last line counts the 2 that passed"
 
   rm -rf "$work/src/build"
-  "$work/src/test.sh" >"$out" 2>&1 || fail "test.sh failed a run with no failure: $(tail -3 "$out")"
+  # As on a machine that runs no 32-bit x86 code.
+  RUBRICA_X86_32=no "$work/src/test.sh" >"$out" 2>&1 || fail "test.sh failed a run with no failure: $(tail -3 "$out")"
   # (Parts of the run that this machine lacks the tools for are named too.)
   grep -q '^rubrica: 5 tests passed, none failed; skipped: .*cannot_judge in build/release, which could not judge .*; cannot_judge in build/asan, .*; took ' "$out" ||
     fail "a run with skipped tests ends: $(tail -1 "$out")"
   echo "ok - a test that could not judge is counted skipped, not passed"
+  tail -1 "$out" | grep -qF 'skipped: the 32-bit Windows program under Wine (this machine runs no 32-bit x86 code)' ||
+    fail "on a machine that runs no 32-bit code the last line is: $(tail -1 "$out")"
+  echo "ok - where no 32-bit x86 code runs, the last line says the 32-bit Windows program was skipped and why"
   # Each log the last line names still holds the reason, though the Release
   # build's terminals ran after its skip.
   local reason
@@ -178,6 +185,39 @@ verdicts_test() {
   [ "$(sort -u <<<"$lines" | wc -l)" = 3 ] || fail "at 80 columns two tests print alike: $lines"
   ! tr -d '\r' <"$out" | grep -E '^[0-9]+/[0-9]+ ' | grep -qE '.{81}' || fail "a line is wider than 80 columns: $(cat "$out")"
   echo "ok - at 80 columns every test's line fits and no two print alike"
+}
+
+# The one decision on 32-bit x86 code, given both answers (a machine that
+# cannot run it is not here): set-up asks for wine32 only where it can, and
+# says so where it cannot; the 32-bit Windows tests then skip themselves,
+# saying why, before they look at anything else.
+x86_32_test() {
+  local list said status out script
+  list=$(RUBRICA_X86_32=yes bash -c '. "$1/tools/needs.sh"; wine32_here() { false; }; needs_test_list' _ "$source_dir")
+  grep -qx 'wine32:i386' <<<"$list" || fail "where 32-bit code runs and wine32 is missing, set-up does not ask for it"
+  list=$(RUBRICA_X86_32=no bash -c '. "$1/tools/needs.sh"; wine32_here() { false; }; needs_test_list' _ "$source_dir")
+  ! grep -q ':i386' <<<"$list" || fail "where no 32-bit code runs, set-up still asks for: $(grep ':i386' <<<"$list")"
+  echo "ok - set-up asks for wine32:i386 where 32-bit x86 code runs, and for nothing of i386 where it does not"
+
+  for answer in yes no; do
+    said=$(RUBRICA_X86_32=$answer bash -c '. "$1/tools/needs.sh"; needs_test_list() { :; }; needs_setup test' _ \
+             "$source_dir" 2>&1)
+    if [ "$answer" = no ] && ! grep -q 'runs no 32-bit x86 code' <<<"$said"; then
+      fail "where no 32-bit code runs, set-up says: $said"
+    fi
+    if [ "$answer" = yes ] && [ -n "$said" ]; then fail "where 32-bit code runs, set-up says: $said"; fi
+  done
+  echo "ok - set-up says so where no 32-bit x86 code runs, and nothing where it does"
+
+  for script in "wine_test.sh $work/none.exe win32" "wine_pipe_test.sh sessions true $work/none.exe win32 x" \
+                "wine_pipe_test.sh split $work/none.exe win32 true" "msi_test.sh win32 $work"; do
+    status=0
+    # shellcheck disable=SC2086 # each line is a script and its words
+    out=$(RUBRICA_X86_32=no bash "$source_dir"/tests/$script 2>&1) || status=$?
+    [ "$status" = 77 ] || fail "$script, where no 32-bit code runs, ended with $status: $out"
+    grep -q '^skipped: this machine runs no 32-bit x86 code' <<<"$out" || fail "$script did not say why: $out"
+  done
+  echo "ok - where no 32-bit x86 code runs, each 32-bit Windows test is skipped (77), saying why"
 }
 
 "${mode}_test" "${@:3}"

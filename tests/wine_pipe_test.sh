@@ -4,24 +4,28 @@
 # as written and once as a text file saved by a Windows editor (a byte-order
 # mark, then CR LF for each Enter). Its output must be the POSIX program's
 # byte for byte but for CR before each LF, and so must its exit status.
-#   wine_pipe_test.sh sessions PROGRAMMA_TEST RUBRICA_EXE WINE64 PIPE_SUITES
+#   wine_pipe_test.sh sessions PROGRAMMA_TEST RUBRICA_EXE WINDOWS PIPE_SUITES
 # Or a key whose bytes arrive apart on a real Windows pipe, which Wine's own
 # pipes from here never show; exit status 77 (skipped) when this machine
 # never wrote them close enough together to judge.
-#   wine_pipe_test.sh split RUBRICA_EXE WINE64 RUBRICA
+#   wine_pipe_test.sh split RUBRICA_EXE WINDOWS RUBRICA
+# WINDOWS is the kind of Windows the program runs in, win64 or win32 (see
+# wine_windows.sh); exit status 77 (skipped) where this machine cannot run it.
 set -euo pipefail
+. "$(dirname "$0")/wine_windows.sh"
 mode=$1
 shift
 if [ "$mode" = sessions ]; then
-  tests=$1 exe=$2 wine=$3 pipe_suites=$4
+  tests=$1 exe=$2 windows=$3 pipe_suites=$4
 else
-  exe=$1 wine=$2 native=$3
+  exe=$1 windows=$2 native=$3
 fi
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
+wine_windows "$windows" "$work/prefix"
+loader=$(wine_loader "$exe") || exit $?
 cleanup() {
-  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,8 +33,8 @@ trap cleanup EXIT
 
 if [ "$mode" = sessions ]; then
   for keys in as-written BOM+CRLF; do
-    echo "== the pipe sessions, keys $keys"
-    RUBRICA_AVVIO="$wine $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
+    echo "== the pipe sessions, keys $keys ($(basename "$loader") in a $WINEARCH prefix)"
+    RUBRICA_AVVIO="$loader $exe" RUBRICA_RIGHE=CRLF RUBRICA_TASTI=$keys \
       "$tests" --gtest_filter="$pipe_suites" --gtest_brief=1
   done
   exit 0
@@ -43,7 +47,7 @@ expected=$(printf '\033[Ae' | "$native" || true)
 windows_exe=$("$wine" winepath -w "$exe" | tr -d '\r')
 for try in $(seq 1 20); do
   status=0
-  output=$("$wine" "$(dirname "$exe")/tubo_windows.exe" "$windows_exe") || status=$?
+  output=$("$loader" "$(dirname "$exe")/tubo_windows.exe" "$windows_exe") || status=$?
   [ "$status" = 2 ] && continue
   [ "$status" = 0 ] || { echo "FAIL: tubo_windows.exe ended with status $status"; exit 1; }
   if [ "$(tr -d '\r' <<<"$output")" != "$expected" ]; then

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # The Windows build of the program, run for real: under Wine, inside tmux, with
 # keys sent to it and its screen read back as text.
-# Usage: wine_test.sh RUBRICA_EXE WINE64 [CONSOLE_MODE_TEST_EXE]
-# The third program checks the console's input mode from inside (see
+# Usage: wine_test.sh RUBRICA_EXE WINDOWS [CONSOLE_MODE_TEST_EXE]
+# WINDOWS is the kind of Windows it runs in: win64 or win32 (see
+# wine_windows.sh), a new prefix of its own, or the one WINEPREFIX names
+# (an installer's test runs what it installed where it installed it). The
+# third program checks the console's input mode from inside (see
 # console_windows_test.cpp); it runs first, on a console of its own.
+# Exit status 77 (skipped) where this machine cannot run the program.
 set -euo pipefail
+. "$(dirname "$0")/wine_windows.sh"
 exe=$1
-wine=$2
 mode_test=${3:-}
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
+wine_windows "$2" "${WINEPREFIX:-$work/prefix}"
+loader=$(wine_loader "$exe") || exit $?
 socket=rubrica-wine-$$
 tm() { tmux -L "$socket" "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
-  WINEPREFIX=$WINEPREFIX "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,22 +64,27 @@ screen_lacks() {
 }
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
+arch=$("$wine" cmd /c 'echo %PROCESSOR_ARCHITECTURE%' 2>/dev/null | tr -d '\r')
+case $WINEARCH in
+  win32) [ "$arch" = x86 ] || fail "a 32-bit Windows says it is $arch" ;;
+  win64) [ "$arch" = AMD64 ] || fail "a 64-bit Windows says it is $arch" ;;
+esac
 
 if [ -n "$mode_test" ]; then
   tm new-session -d -s modi -x 100 -y 32 \
-    "'$wine' '$mode_test' > '$work/modes.log' 2>&1; echo \$? > '$work/modes.status'; sleep 600"
+    "'$loader' '$mode_test' > '$work/modes.log' 2>&1; echo \$? > '$work/modes.status'; sleep 600"
   status=$(exit_status "$work/modes.status" "the console mode check" 120)
   cat "$work/modes.log"
   [ "$status" = 0 ] || fail "the console's input mode is not as it must be"
   tm kill-session -t modi
 fi
 tm new-session -d -s rubrica -x 100 -y 32 \
-  "'$wine' '$exe'; echo \$? > '$work/status'; sleep 600"
+  "'$loader' '$exe'; echo \$? > '$work/status'; sleep 600"
 
 wait_for "contatti presenti : 0" 120
 wait_for "spazio disponibile : 1000"
 wait_for "digita la scelta :"
-echo "ok - starts on the header with 0 and 1000"
+echo "ok - starts on the header with 0 and 1000 ($(basename "$loader") in a $WINEARCH prefix, %PROCESSOR_ARCHITECTURE% $arch)"
 
 # Ctrl+PgDn arrives as 224 then 'v': one key that chooses nothing, not a browse.
 # The 'c' that follows must then open the search, which on an empty book says so.

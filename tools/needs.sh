@@ -27,6 +27,31 @@ cmake_recent() {
   ((major > 3 || (major == 3 && minor >= 19)))
 }
 
+# Whether this machine runs 32-bit x86 programs: an x86-64 kernel may be
+# built without IA-32 emulation, and then Wine's 32-bit loader fails with
+# "Exec format error". A 32-bit program of 93 bytes that only exits is run to
+# tell. RUBRICA_X86_32 (yes or no), when set, answers instead: the suite
+# tries what set-up and the tests do with each answer.
+x86_32_runs() {
+  case ${RUBRICA_X86_32:-} in
+    yes) return 0 ;;
+    no) return 1 ;;
+  esac
+  [ "$(uname -m)" = x86_64 ] || return 1
+  local probe status=0
+  probe=$(mktemp "${TMPDIR:-/tmp}/rubrica-x86-32.XXXXXX") || return 1
+  # An ELF header (32-bit, little-endian, i386, entry 0x8048054), one
+  # loadable segment of the whole file, then: xor ebx,ebx; mov eax,1; int 0x80.
+  printf '\177ELF\1\1\1\0\0\0\0\0\0\0\0\0\2\0\3\0\1\0\0\0\124\200\4\010\064\0\0\0\0\0\0\0\0\0\0\0\064\0\040\0\1\0\0\0\0\0\0\0''\1\0\0\0\0\0\0\0\0\200\4\010\0\200\4\010\135\0\0\0\135\0\0\0\5\0\0\0\0\020\0\0''\061\333\270\1\0\0\0\315\200' >"$probe"
+  chmod +x "$probe"
+  "$probe" 2>/dev/null || status=$?
+  rm -f "$probe"
+  return "$status"
+}
+
+# Whether a 32-bit Wine is installed: Debian's wine32, beside wine64.
+wine32_here() { [ -x /usr/lib/wine/wine ]; }
+
 # Each line of the lists below: the Debian package, then a test that is true
 # when what it brings is here. A line is added only if its test fails.
 needs_build_list() {
@@ -61,6 +86,12 @@ needs_test_list() {
   # known to dpkg for the libraries below), which then breaks the wine command.
   have wine64 || [ -x /usr/lib/wine/wine64 ] || echo wine64
   have wine || echo wine
+  # The 32-bit Windows program runs in a 32-bit Wine, of the i386
+  # architecture (nothing else of it comes in but what wine32 needs), where
+  # this machine runs 32-bit x86 code at all.
+  if x86_32_runs; then
+    wine32_here || echo wine32:i386
+  fi
   have tmux || echo tmux
   [ -x /usr/bin/time ] || echo time
   # Installing and packaging: the .deb and its judge, the manual pages, the zips.
@@ -176,6 +207,10 @@ needs_apt_install() {
 needs_not_installed=
 needs_setup() {
   local what=$1 missing=() essential=() package
+  if [ "$what" = test ] && ! x86_32_runs; then
+    say "rubrica: this machine runs no 32-bit x86 code: no 32-bit Wine is installed," \
+      "and the 32-bit Windows program's tests are skipped"
+  fi
   mapfile -t missing < <("needs_${what}_list")
   [ ${#missing[@]} -gt 0 ] || return 0
   if have apt-get && needs_apt_install "${missing[@]}"; then
