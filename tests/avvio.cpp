@@ -1,3 +1,6 @@
+// Running the built program for the end-to-end tests: through pipes, under a
+// pseudo-terminal (with a small job-control shell above it where asked), and
+// the kernel's own counts that tell when it has read, written and settled.
 #include "avvio.h"
 
 #include <gtest/gtest.h>
@@ -848,14 +851,6 @@ std::string testoVisto(const SchermoVisto& s)
     for (const std::string& riga : s.testo)
         testo += riga.substr(0, riga.find_last_not_of(' ') + 1) + "\n";
     return testo;
-}
-
-int celleInverse(const SchermoVisto& s)
-{
-    int quante = 0;
-    for (const std::string& riga : s.inversi)
-        quante += static_cast<int>(std::count(riga.begin(), riga.end(), 'x'));
-    return quante;
 }
 
 bool attendiSulloSchermo(Terminale& t, SchermoVisto& s, const std::string& testo, double secondi)

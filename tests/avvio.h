@@ -215,8 +215,6 @@ SchermoVisto schermoVuoto(int righe = 24, int colonne = 80);
 void leggiSulloSchermo(SchermoVisto& s, const std::string& byte);
 // The rows shown, without their trailing blanks, joined by line feeds.
 std::string testoVisto(const SchermoVisto& s);
-// How many cells are drawn in reverse video.
-int celleInverse(const SchermoVisto& s);
 
 // Reads until the screen the terminal shows holds testo, or the time is up;
 // s follows the terminal's output from s.letti on.

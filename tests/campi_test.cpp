@@ -1,3 +1,5 @@
+// Field input on the in-memory console: which keys each field takes, echoes
+// and keeps, Backspace, and Enter on an empty field.
 #include "console/campi.h"
 #include "console/console_memoria.h"
 

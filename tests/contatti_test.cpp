@@ -1,3 +1,4 @@
+// The store: tables of contacts in, the sorted list and the count out.
 #include "store/contatti.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Painting the screen where the terminal erases in its own colours: every
+// clear followed by every cell of the screen written in the program's.
 #include "console/terminale.h"
 
 #include <gtest/gtest.h>

@@ -37,41 +37,41 @@ runs_from() {
   echo "ok - $program runs"
 }
 
-# What README promises the packages need, read from its paragraph on them:
+# What docs/installing.md promises the packages need, read from its paragraph on them:
 # the GNU C library's version and GCC's for the C++ library.
-readme_says() { tr '\n' ' ' <"$(dirname "$0")/../README.md" | grep -oE "$1 [0-9]+(\.[0-9]+)*" | head -1 | grep -oE '[0-9.]+$'; }
+readme_says() { tr '\n' ' ' <"$(dirname "$0")/../docs/installing.md" | grep -oE "$1 [0-9]+(\.[0-9]+)*" | head -1 | grep -oE '[0-9.]+$'; }
 readme_glibc() { readme_says 'need[^.]*the GNU C library'; }
 readme_gcc() { readme_says 'the C\+\+ library of GCC'; }
 
 # True when version $1 is no newer than version $2.
 no_newer() { dpkg --compare-versions "$1" le "$2"; }
 
-# A .deb depends on nothing newer than README says: libc6 on the C library,
+# A .deb depends on nothing newer than docs/installing.md says: libc6 on the C library,
 # libstdc++6 and libgcc-s1 (GCC's, versioned by GCC's release) on GCC's.
 deb_asks_what_readme_says() {
   local deb=$1 glibc gcc entry name version
   glibc=$(readme_glibc) gcc=$(readme_gcc)
-  [ -n "$glibc" ] && [ -n "$gcc" ] || fail "README names no C library or GCC version for the packages"
+  [ -n "$glibc" ] && [ -n "$gcc" ] || fail "docs/installing.md names no C library or GCC version for the packages"
   while IFS= read -r entry; do
-    [[ $entry =~ ^([a-z0-9.+-]+)(\ \(\>=\ ([^\)]+)\))?$ ]] || fail "a dependency README cannot cover: $entry"
+    [[ $entry =~ ^([a-z0-9.+-]+)(\ \(\>=\ ([^\)]+)\))?$ ]] || fail "a dependency docs/installing.md cannot cover: $entry"
     name=${BASH_REMATCH[1]} version=${BASH_REMATCH[3]:-0}
     case $name in
-      libc6) no_newer "$version" "$glibc" || fail "$entry: README says glibc $glibc" ;;
-      libstdc++6 | libgcc-s1) no_newer "$version" "$gcc" || fail "$entry: README says GCC $gcc" ;;
-      *) fail "a dependency README does not name: $entry" ;;
+      libc6) no_newer "$version" "$glibc" || fail "$entry: docs/installing.md says glibc $glibc" ;;
+      libstdc++6 | libgcc-s1) no_newer "$version" "$gcc" || fail "$entry: docs/installing.md says GCC $gcc" ;;
+      *) fail "a dependency docs/installing.md does not name: $entry" ;;
     esac
   done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//')
-  echo "ok - depends on no more than README says (glibc $glibc, GCC $gcc)"
+  echo "ok - depends on no more than docs/installing.md says (glibc $glibc, GCC $gcc)"
 }
 
 # The RPM's Requires: the newest glibc and libstdc++ symbol versions it
-# names are no newer than README's (GLIBCXX_3.4.21 came with GCC 5.1, and so on).
+# names are no newer than docs/installing.md's (GLIBCXX_3.4.21 came with GCC 5.1, and so on).
 rpm_asks_what_readme_says() {
   local rpm=$1 requires glibc gcc libc needed symbol
   requires=$(rpm -qpR "$rpm" 2>/dev/null)
   glibc=$(readme_glibc) gcc=$(readme_gcc)
   libc=$(grep -oE 'GLIBC_[0-9.]+' <<<"$requires" | sed 's/GLIBC_//' | sort -V | tail -1)
-  no_newer "$libc" "$glibc" || fail "the RPM needs GLIBC_$libc; README says glibc $glibc"
+  no_newer "$libc" "$glibc" || fail "the RPM needs GLIBC_$libc; docs/installing.md says glibc $glibc"
   symbol=$(grep -oE 'GLIBCXX_[0-9.]+' <<<"$requires" | sed 's/GLIBCXX_//' | sort -V | tail -1)
   needed=$(awk -v s="$symbol" '$1 == s { print $2 }' <<'EOF_TABLE'
 3.4.21 5.1
@@ -89,8 +89,8 @@ rpm_asks_what_readme_says() {
 EOF_TABLE
 )
   [ -z "$symbol" ] || [ -n "$needed" ] || fail "GLIBCXX_$symbol: which GCC brought it is not known here"
-  [ -z "$symbol" ] || no_newer "$needed" "$gcc" || fail "the RPM needs GLIBCXX_$symbol (GCC $needed); README says GCC $gcc"
-  echo "ok - requires GLIBC_$libc and GLIBCXX_$symbol, no more than README says (glibc $glibc, GCC $gcc)"
+  [ -z "$symbol" ] || no_newer "$needed" "$gcc" || fail "the RPM needs GLIBCXX_$symbol (GCC $needed); docs/installing.md says GCC $gcc"
+  echo "ok - requires GLIBC_$libc and GLIBCXX_$symbol, no more than docs/installing.md says (glibc $glibc, GCC $gcc)"
 }
 
 # The licence of each library a program may hold, by the Debian source
@@ -485,7 +485,7 @@ carries_its_libc() {
 # A program that takes the C library from the system it runs on needs that
 # and nothing else (GCC's runtimes are inside), is a PIE with read-only
 # relocations, and runs on the oldest CPU in a root that holds nothing but
-# the C library: the cross toolchain's (Debian 12's glibc, the oldest README
+# the C library: the cross toolchain's (Debian 12's glibc, the oldest docs/installing.md
 # names) and Debian 13's, from the root the build linked with.
 takes_the_system_libc() {
   local program=$1 arch=$2 build=$3 needed interpreter root libc emulator cpu system multiarch

@@ -209,7 +209,7 @@ head_commit=$(git -C "$source_dir" rev-parse HEAD)
   fail "git get-tar-commit-id does not find $head_commit in the tarball"
 echo "ok - the tarball names its commit, $head_commit"
 
-# Checking a download the way README says: the rebuilt file under its release
+# Checking a download the way docs/installing.md says: the rebuilt file under its release
 # name beside SHA256SUMS, checked by sha256sum; a file changed by one byte fails.
 mkdir "$work/verify"
 cp "$work/out-a/SHA256SUMS" "$work/out-b/rubrica_1.0.0_amd64.deb" "$work/verify/"

@@ -1,3 +1,4 @@
+// The key decoders: tables of byte sequences in, keys out, fed from memory.
 #include "console/tasti.h"
 
 #include <gtest/gtest.h>

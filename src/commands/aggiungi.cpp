@@ -1,3 +1,5 @@
+// The add command: the new contact's three fields read from the keyboard,
+// then the record linked at its sorted place or refused when the book is full.
 #include "comandi.h"
 
 #include "../console/campi.h"

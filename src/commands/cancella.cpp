@@ -1,3 +1,5 @@
+// The delete command: a surname asked for, each contact of that surname
+// shown in turn and deleted only on the user's confirmation.
 #include "comandi.h"
 
 #include "../console/console.h"

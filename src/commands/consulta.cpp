@@ -1,3 +1,5 @@
+// Browsing and searching: the whole book, or the contacts of one surname,
+// one record view at a time, a key between each.
 #include "comandi.h"
 
 #include "../console/campi.h"

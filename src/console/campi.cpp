@@ -1,3 +1,5 @@
+// Reading a field key by key: each key a field takes is echoed and kept,
+// Backspace takes the last one back, Enter ends a field that is not empty.
 #include "campi.h"
 
 #include "console.h"

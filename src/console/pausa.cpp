@@ -1,3 +1,4 @@
+// The pause between screens: the Italian request to press a key, then one key.
 #include "console.h"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// The header that opens every screen (the count and the free space) and the
+// menu with its prompt.
 #include "schermo.h"
 
 #include "../store/contatti.h"

@@ -1,3 +1,5 @@
+// The key decoders: the bytes a terminal sends, or the codes the Windows
+// console gives, turned into one key per key pressed.
 #include "tasti.h"
 
 namespace {

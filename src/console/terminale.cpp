@@ -1,3 +1,6 @@
+// The bytes that suit the terminal: taking and giving it back, the program's
+// colours as this terminal is best asked for them, a screen painted where
+// the terminal erases in its own colours, the insertion point.
 #include "terminale.h"
 
 #include <algorithm>

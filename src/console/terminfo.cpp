@@ -1,3 +1,6 @@
+// The compiled terminfo entry read as ncurses reads it: the header's sizes
+// checked against the file in ncurses' order, the extended part, and the one
+// number the program asks for (colors).
 #include "terminfo.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The screen model: what the terminal shows, cell by cell, and the bytes that
+// bring it to what the program's output draws, sent as a difference where the
+// model follows the output, else as written or repainted whole.
 #include "videata.h"
 
 #include "terminale.h"

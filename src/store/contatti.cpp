@@ -1,3 +1,5 @@
+// The phone book's list: the order of two records, a record linked at its
+// sorted place, a record unlinked and released; the global count kept with it.
 #include "contatti.h"
 
 #include <cstring>
