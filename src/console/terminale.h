@@ -10,7 +10,7 @@
 // hidden. A dark theme draws that cursor white, which the white screen would
 // swallow, and no request for its colour is both understood and undone by
 // every terminal (some print it, some drop the text after it, some ignore the
-// reset); the program draws its own instead (CURSORE_DISEGNATO).
+// reset); the program draws its own instead (cursoreDisegnato).
 extern const char PRENDI_SCHERMO[];
 
 // Giving it back: colours reset, the screen cleared in the user's colours with
@@ -21,12 +21,23 @@ extern const char PRENDI_SCHERMO[];
 // left, and the shell's prompt on the first line, a line of its own.
 extern const char RESTITUISCI_SCHERMO[];
 
-// The insertion point, drawn as a cell in reverse video (the text's blue)
+// The insertion point's attribute, reverse video, switched on and off (SGR 7
+// and 27): the one place it is named. The drawing writes these (the point
+// below, and the screen model's cells in reverse video), and the screen model
+// reads the same numbers back from the output. Changing the attribute is
+// judged by the screen-model tests (tests/videata_test.py and
+// videata_casuale.py, which look for one reverse cell at the cursor) and by
+// terminale_test.cpp, which reads the bytes of the point as sent.
+const int SGR_PUNTO = 7, SGR_PUNTO_VIA = 27;
+// The sequence that sets an attribute, ESC [ n m.
+std::string sgr(int attributo);
+
+// The insertion point, drawn as a cell in SGR_PUNTO (the text's blue)
 // where the terminal's cursor stands, on a cell that nothing has written yet;
 // CURSORE_CANCELLATO puts the cell back blank in the current colours. Either
 // leaves the cursor after the cell, and a step back (INDIETRO) puts it on the
 // cell again: whatever is written next starts there.
-extern const char CURSORE_DISEGNATO[];
+std::string cursoreDisegnato();
 extern const char CURSORE_CANCELLATO[];
 extern const char INDIETRO[];
 

@@ -124,14 +124,15 @@ std::vector<int> parametri(const std::string& testo)
     return numeri;
 }
 
-// Only reverse video matters here: every other attribute the program sets is
-// its colours, the same for every cell. 38 and 48 carry a colour of their own.
+// Only the insertion point's attribute (SGR_PUNTO) matters here: every other
+// attribute the program sets is its colours, the same for every cell. 38 and
+// 48 carry a colour of their own.
 void selezionaGrafica(const std::vector<int>& numeri, char& penna)
 {
     for (size_t i = 0; i < numeri.size(); ++i) {
-        if (numeri[i] == 0 || numeri[i] == 27)
+        if (numeri[i] == 0 || numeri[i] == SGR_PUNTO_VIA)
             penna = 0;
-        else if (numeri[i] == 7)
+        else if (numeri[i] == SGR_PUNTO)
             penna = INVERSO;
         else if ((numeri[i] == 38 || numeri[i] == 48) && i + 1 < numeri.size())
             i += numeri[i + 1] == 2 ? 4 : 2;
@@ -356,7 +357,7 @@ void vaiA(std::string& invio, int& riga, int& colonna, int r, int c, int colonne
 void cambiaPenna(std::string& invio, bool& inversa, bool voluta)
 {
     if (inversa != voluta)
-        invio += voluta ? "\x1b[7m" : "\x1b[27m";
+        invio += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
     inversa = voluta;
 }
 
@@ -478,7 +479,7 @@ std::string comeScritta(const std::string& uscita, int righe, int colonne, bool 
     invio += senzaFondo ? conSchermoDipinto(uscita, righe, colonne) : uscita;
     if (!conPunto || (seguita && colonna == colonne))
         return invio;
-    return invio + CURSORE_DISEGNATO + (seguita ? ritornaDopoUltima(riga, colonna, colonne) : INDIETRO);
+    return invio + cursoreDisegnato() + (seguita ? ritornaDopoUltima(riga, colonna, colonne) : INDIETRO);
 }
 
 // What is left of the output before its last clear once the clear has wiped
