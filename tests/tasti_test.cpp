@@ -50,7 +50,7 @@ std::vector<int> byteDi(const std::string& testo)
 std::vector<int> decodificaTutto(std::vector<int> byte, bool daTesto)
 {
     Copione copione{std::move(byte)};
-    int sospeso = INIZIO_INGRESSO;
+    Sospeso sospeso;
     std::vector<int> tasti;
     for (int tasto; (tasto = decodificaTasto(daCopione, &copione, sospeso, daTesto)) != FINE_INGRESSO;)
         tasti.push_back(tasto);

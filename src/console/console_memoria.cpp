@@ -28,7 +28,7 @@ std::stringbuf* registro()
 }
 const unsigned char* tasti = nullptr;
 std::size_t quanti = 0, letti = 0, inventati = 0, tastiDati = 0;
-int sospeso = INIZIO_INGRESSO;
+Sospeso sospeso;
 void (*controlloTasto)() = nullptr;
 
 int prossimoByte(void*, int)
@@ -47,7 +47,7 @@ void caricaTasti(const char* dati, std::size_t lunghezza)
     tasti = reinterpret_cast<const unsigned char*>(dati);
     quanti = lunghezza;
     letti = inventati = tastiDati = 0;
-    sospeso = INIZIO_INGRESSO;
+    sospeso = Sospeso{};
     registro()->str(std::string());
     std::cout.rdbuf(registro());
 }

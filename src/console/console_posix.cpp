@@ -57,7 +57,7 @@ long ultimaPulizia = -1;          // where in the unsent output the last clear s
 
 unsigned char ingresso[256];
 size_t ingressoInizio = 0, ingressoFine = 0;
-int sospeso = INIZIO_INGRESSO;
+Sospeso sospeso;
 
 bool daRiprovare() { return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK; }
 

@@ -113,7 +113,7 @@ int leggiCodice(void*, int)
 
 unsigned char ingresso[256];
 DWORD ingressoInizio = 0, ingressoFine = 0;
-int sospeso = INIZIO_INGRESSO;
+Sospeso sospeso;
 
 // Whether a byte can be read from a pipe within attesaMs. Windows has no wait
 // on an anonymous pipe, so it is looked at every millisecond; this happens

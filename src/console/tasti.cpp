@@ -4,24 +4,22 @@
 
 namespace {
 
-// In sospeso: the last key was a CR from a text, whose LF may follow.
-const int DOPO_CR = -3;
-
-int prendi(FonteByte fonte, void* contesto, int& sospeso, int attesaMs)
+// The next byte: the one read ahead, if there is one, else from the source.
+int prendi(FonteByte fonte, void* contesto, Sospeso& sospeso, int attesaMs)
 {
-    if (sospeso != NESSUN_BYTE) {
-        int byte = sospeso;
-        sospeso = NESSUN_BYTE;
+    if (sospeso.byte != NESSUN_BYTE) {
+        int byte = sospeso.byte;
+        sospeso.byte = NESSUN_BYTE;
         return byte;
     }
     return fonte(contesto, attesaMs);
 }
 
 // What follows a byte that is not part of the key goes back for the next key.
-void rimanda(int byte, int& sospeso)
+void rimanda(int byte, Sospeso& sospeso)
 {
     if (byte >= 0)
-        sospeso = byte;
+        sospeso.byte = byte;
 }
 
 bool continuazioneUtf8(int byte) { return byte >= 0x80 && byte <= 0xBF; }
@@ -43,7 +41,7 @@ const long BOM = 0xFEFF;
 
 // Reads the rest of the UTF-8 character that primo starts and returns its code
 // point, or -1 when it is cut short (what cut it goes back for the next key).
-long leggiUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
+long leggiUtf8(int primo, FonteByte fonte, void* contesto, Sospeso& sospeso)
 {
     int resto = seguitoUtf8(primo);
     long codice = primo & (0x3F >> resto);
@@ -58,7 +56,7 @@ long leggiUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
     return codice;
 }
 
-int decodificaUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
+int decodificaUtf8(int primo, FonteByte fonte, void* contesto, Sospeso& sospeso)
 {
     leggiUtf8(primo, fonte, contesto, sospeso);
     return TASTO_SPECIALE;
@@ -66,7 +64,7 @@ int decodificaUtf8(int primo, FonteByte fonte, void* contesto, int& sospeso)
 
 // CSI: ESC [ , parameter and intermediate bytes (0x20 to 0x3F), one final byte
 // (0x40 to 0x7E). The Linux console sends F1 to F5 as ESC [ [ and a letter.
-int decodificaCsi(FonteByte fonte, void* contesto, int& sospeso)
+int decodificaCsi(FonteByte fonte, void* contesto, Sospeso& sospeso)
 {
     int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
     if (byte == '[') {
@@ -80,7 +78,7 @@ int decodificaCsi(FonteByte fonte, void* contesto, int& sospeso)
     return TASTO_SPECIALE;
 }
 
-int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
+int decodificaEscape(FonteByte fonte, void* contesto, Sospeso& sospeso)
 {
     int byte = prendi(fonte, contesto, sospeso, ATTESA_SEGUITO_MS);
     if (byte < 0)
@@ -108,7 +106,7 @@ int decodificaEscape(FonteByte fonte, void* contesto, int& sospeso)
 // At the start of a text: passes over its byte-order mark, if it has one.
 // Returns NESSUN_BYTE when decoding goes on as usual; else the first key,
 // read whole: another character that is no ASCII, or the end of input.
-int saltaBom(FonteByte fonte, void* contesto, int& sospeso)
+int saltaBom(FonteByte fonte, void* contesto, Sospeso& sospeso)
 {
     int byte = prendi(fonte, contesto, sospeso, -1);
     if (byte == FINE_INGRESSO)
@@ -122,24 +120,20 @@ int saltaBom(FonteByte fonte, void* contesto, int& sospeso)
 
 } // namespace
 
-int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto)
+int decodificaTasto(FonteByte fonte, void* contesto, Sospeso& sospeso, bool daTesto)
 {
-    if (sospeso == INIZIO_INGRESSO) {
-        sospeso = NESSUN_BYTE;
+    if (sospeso.primo) {
+        sospeso.primo = false;
         int primo = daTesto ? saltaBom(fonte, contesto, sospeso) : NESSUN_BYTE;
         if (primo != NESSUN_BYTE)
             return primo;
     }
-    bool dopoCr = sospeso == DOPO_CR;
-    if (dopoCr)
-        sospeso = NESSUN_BYTE;
     int byte = prendi(fonte, contesto, sospeso, -1);
     // The LF of a CR LF ends the line the CR already ended. It is dropped only
     // when it comes, so the CR's Enter never waits to see what follows.
-    if (dopoCr && byte == '\n')
+    if (sospeso.dopoCr && byte == '\n')
         byte = prendi(fonte, contesto, sospeso, -1);
-    if (byte == '\r' && daTesto)
-        sospeso = DOPO_CR;
+    sospeso.dopoCr = daTesto && byte == '\r';
     if (byte == '\r' || byte == '\n')
         return TASTO_INVIO;
     if (byte == 127 || byte == 8)

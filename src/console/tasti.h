@@ -8,8 +8,6 @@ const int TASTO_ESC = 27;       // Escape pressed on its own
 const int TASTO_SPECIALE = 256; // a key that is no character: arrows, F-keys, Alt+key, UTF-8
 const int FINE_INGRESSO = -1;   // no key can ever come again
 const int NESSUN_BYTE = -2;     // nothing arrived within the time allowed
-// What the decoder's state (sospeso, below) holds before the first key.
-const int INIZIO_INGRESSO = -4;
 
 // How long the rest of an escape sequence or of a UTF-8 character may take to
 // follow its first byte; past it, an ESC is the Escape key on its own.
@@ -19,16 +17,21 @@ const int ATTESA_SEGUITO_MS = 50;
 // when attesaMs >= 0 and nothing came in that time. attesaMs < 0 waits for ever.
 typedef int (*FonteByte)(void* contesto, int attesaMs);
 
-// Reads one key from a terminal's byte stream. sospeso holds what the next key
-// needs of this one: a byte read ahead, or that this key was the CR of a line
-// end (NESSUN_BYTE when there is nothing); the caller starts it at
-// INIZIO_INGRESSO and keeps it between calls.
+// What one key leaves for the next: the caller keeps one from the first key
+// to the last, starting from Sospeso{}.
+struct Sospeso {
+    int byte = NESSUN_BYTE; // a byte read ahead, which starts the next key
+    bool primo = true;      // no key read yet: a text may open with a byte-order mark
+    bool dopoCr = false;    // the last key was the CR of a text, whose LF may follow
+};
+
+// Reads one key from a terminal's byte stream.
 // daTesto: the bytes come from a pipe or a file, not from a terminal, so CR
 // LF, the line end of a text written on Windows, is one Enter; a terminal
 // sends CR alone for Enter, and LF for Ctrl+J, each a key of its own. A text
 // may also start with the byte-order mark that Windows editors write (EF BB
 // BF): no key, there and only there.
-int decodificaTasto(FonteByte fonte, void* contesto, int& sospeso, bool daTesto);
+int decodificaTasto(FonteByte fonte, void* contesto, Sospeso& sospeso, bool daTesto);
 
 // Reads one key from the Windows console's codes, where a key that has no
 // character arrives as a prefix 0 or 224 followed by a second code.
