@@ -45,24 +45,13 @@ extern const char INDIETRO[];
 // is asked for them. nome is TERM and profondita COLORTERM (nullptr when
 // unset); coloriTerminfo is the number of colours TERM's terminfo entry gives
 // (0 when unknown); multiplexer says whether tmux (TMUX is set) or GNU
-// screen (STY is set) stands between the program and the terminal.
-// A theme redefines the sixteen named colours for its own, usually dark,
-// background, and its "blue" on its "bright white" may be light on light;
-// so where the terminal takes exact colours the program asks for its own:
-// - 24-bit, the blue and white of the Windows console's own palette
-//   (#000080 on #ffffff, 16:1), where COLORTERM says truecolor or 24bit;
-// - else, where the terminal has 256 colours, the cube's 56 (#5f00d7) on its
-//   231 (#ffffff), 8.5:1: the bluest entry at 7:1 or better outside 16 to 21,
-//   which base16 shell themes redefine (their 18 would be a theme's colour);
-// - else the named blue on bright white.
-// COLORTERM is not taken from inside tmux or GNU screen: it is what the
-// server inherited, and GNU screen (4.9) cannot pass 24-bit colour on, while
-// tmux turns it into the nearest cube entry, 18. The Linux console keeps the
-// named colours whatever COLORTERM says: it maps 24-bit and 256-colour
-// requests to the nearest of its own sixteen, and its bright blue on its grey
-// is 2.1:1, where its blue is 5.6:1. Inside tmux the cube is always there,
-// whatever the pane's TERM (screen, tmux's default): tmux draws it on the
-// terminal outside as well as that terminal can.
+// screen (STY is set) stands between the program and the terminal. A theme
+// redefines the named colours for its own background, so where the terminal
+// takes exact ones the program asks for its own: 24-bit where COLORTERM says
+// so (never inside tmux or GNU screen, nor on the Linux console), else the
+// 256-colour cube's 56 on 231 where TERM or terminfo has 256 colours (inside
+// tmux always), else the named blue on bright white. Why each, with the
+// contrast of each: docs/terminals.md, *Colours*.
 const int FUORI_MULTIPLEXER = 0, DENTRO_TMUX = 1, DENTRO_SCREEN = 2;
 std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer);
 
