@@ -25,7 +25,7 @@ extern const char RESTITUISCI_SCHERMO[];
 // and 27): the one place it is named. The drawing writes these (the point
 // below, and the screen model's cells in reverse video), and the screen model
 // reads the same numbers back from the output. Changing the attribute is
-// judged by the screen-model tests (tests/videata_test.py and
+// judged by the screen-model tests (tests/terminal/videata_test.py and
 // videata_casuale.py, which look for one reverse cell at the cursor) and by
 // terminale_test.cpp, which reads the bytes of the point as sent.
 const int SGR_PUNTO = 7, SGR_PUNTO_VIA = 27;

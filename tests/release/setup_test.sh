@@ -213,7 +213,7 @@ x86_32_test() {
                 "wine_pipe_test.sh split $work/none.exe win32 true" "msi_test.sh win32 $work"; do
     status=0
     # shellcheck disable=SC2086 # each line is a script and its words
-    out=$(RUBRICA_X86_32=no bash "$source_dir"/tests/$script 2>&1) || status=$?
+    out=$(RUBRICA_X86_32=no bash "$source_dir"/tests/windows/$script 2>&1) || status=$?
     [ "$status" = 77 ] || fail "$script, where no 32-bit code runs, ended with $status: $out"
     grep -q '^skipped: this machine runs no 32-bit x86 code' <<<"$out" || fail "$script did not say why: $out"
   done

@@ -13,7 +13,7 @@
 #                                              with an empty field
 set -euo pipefail
 # shellcheck source=tools/records.sh
-. "$(dirname "$0")/../tools/records.sh"
+. "$(dirname "$0")/../../tools/records.sh"
 mode=$1
 shift
 work=$(mktemp -d)
@@ -39,7 +39,7 @@ runs_from() {
 
 # What docs/installing.md promises the packages need, read from its paragraph on them:
 # the GNU C library's version and GCC's for the C++ library.
-readme_says() { tr '\n' ' ' <"$(dirname "$0")/../docs/installing.md" | grep -oE "$1 [0-9]+(\.[0-9]+)*" | head -1 | grep -oE '[0-9.]+$'; }
+readme_says() { tr '\n' ' ' <"$(dirname "$0")/../../docs/installing.md" | grep -oE "$1 [0-9]+(\.[0-9]+)*" | head -1 | grep -oE '[0-9.]+$'; }
 readme_glibc() { readme_says 'need[^.]*the GNU C library'; }
 readme_gcc() { readme_says 'the C\+\+ library of GCC'; }
 

@@ -13,7 +13,7 @@
 # "loader=$(wine_loader EXE) || exit $?"), where this machine cannot run
 # 32-bit x86 code or has no 32-bit Wine: the tests that need it could not judge.
 
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/needs.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/needs.sh"
 
 # On standard error: the loader is printed on standard output, and taken.
 wine_skip() {

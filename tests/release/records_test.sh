@@ -118,4 +118,4 @@ EOF_CASES
 reads_each_field_in_its_place
 release_packs_each_source_or_stops
 notices_keep_each_field
-bash "$source_dir/tests/packaging_test.sh" readers
+bash "$source_dir/tests/release/packaging_test.sh" readers

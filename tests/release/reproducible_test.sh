@@ -181,7 +181,7 @@ done
 # against what is installed here; a bill that names another version of a
 # package than the one the build read must fail the same check.
 sbom_check() {
-  /usr/bin/python3 "$source_dir/tests/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/cyclonedx" \
+  /usr/bin/python3 "$source_dir/tests/release/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/release/cyclonedx" \
     "$work/out-a.build/sysroots"
 }
 sbom_check "$work/out-a/rubrica-1.0.0.cdx.json" || fail "the bill of materials does not hold"
