@@ -81,7 +81,6 @@ install_cycle() {
   unzip -q -o "$work/zip/$name.zip" -d "$work/zip"
 
   wine_windows "$kind" "$work/prefix-$name-$kind"
-  "$wine" wineboot -i >/dev/null 2>&1 || true
   "$wine" msiexec /i "$msi" /qn || fail "msiexec /i $name.msi ended with $?"
   "$wineserver" -w
   installed=$WINEPREFIX/drive_c/$program_files/rubrica
@@ -155,7 +154,6 @@ refused_on_win32() {
   local status=0
   make_msi "$1"
   wine_windows win32 "$work/prefix-$name-win32"
-  "$wine" wineboot -i >/dev/null 2>&1 || true
   "$wine" msiexec /i "$msi" /qn || status=$?
   "$wineserver" -w
   [ "$status" = $((1633 % 256)) ] || fail "msiexec /i $name.msi on 32-bit Windows ended with $status, not 1633's 97"

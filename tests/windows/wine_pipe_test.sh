@@ -29,7 +29,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$wine" wineboot -i >/dev/null 2>&1 || true
 
 if [ "$mode" = sessions ]; then
   for keys in as-written BOM+CRLF; do

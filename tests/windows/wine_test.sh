@@ -63,7 +63,6 @@ screen_lacks() {
   if tm capture-pane -p -t rubrica | grep -qF -- "$1"; then fail "the screen shows: $1"; fi
 }
 
-"$wine" wineboot -i >/dev/null 2>&1 || true
 arch=$("$wine" cmd /c 'echo %PROCESSOR_ARCHITECTURE%' 2>/dev/null | tr -d '\r')
 case $WINEARCH in
   win32) [ "$arch" = x86 ] || fail "a 32-bit Windows says it is $arch" ;;

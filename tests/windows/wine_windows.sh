@@ -3,10 +3,11 @@
 # 32-bit one through Wine's 32-bit loader; a 32-bit Windows (a win32 prefix)
 # runs the 32-bit program alone, and is made and served by that loader.
 #
-#   wine_windows KIND PREFIX   KIND win32 or win64: exports WINEPREFIX and
-#                              WINEARCH for a prefix of that kind in PREFIX,
-#                              and sets wine (the loader that serves it:
-#                              wineboot, msiexec, winepath) and wineserver
+#   wine_windows KIND PREFIX   KIND win32 or win64: makes a prefix of that
+#                              kind in PREFIX (or brings one there up to date),
+#                              exports WINEPREFIX and WINEARCH, and sets wine
+#                              (the loader that serves it: msiexec, winepath)
+#                              and wineserver
 #   wine_loader EXE            prints the loader that runs EXE, by its PE header
 #
 # Both exit with 77 (skipped), saying why (call wine_loader as
@@ -15,7 +16,7 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/needs.sh"
 
-# On standard error: the loader is printed on standard output, and taken.
+# The reason goes to standard error: standard output carries the loader.
 wine_skip() {
   echo "skipped: $*" >&2
   exit 77
@@ -65,4 +66,5 @@ wine_windows() {
     *) echo "what Windows is $kind?" >&2; exit 1 ;;
   esac
   wineserver=$(dirname "$wine")/wineserver
+  "$wine" wineboot -i >/dev/null 2>&1 || true
 }
