@@ -130,7 +130,7 @@ install_cycle() {
   "$wineserver" -w
 
   if [ "$run" = yes ]; then
-    bash "$here/wine_test.sh" "$installed/rubrica.exe" "$kind" ||
+    bash "$here/wine_terminale_test.sh" "$installed/rubrica.exe" "$kind" ||
       fail "the installed program failed the Wine console test"
     echo "ok - the program installed in $program_files\\rubrica passes the Wine console test there"
   fi

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # What a user gets from the three ways of installing the program, checked for real:
-#   packaging_test.sh install BUILD_DIR        cmake --install into a temporary prefix
-#   packaging_test.sh deb BUILD_DIR [ARCH]     the .deb: fields, contents, hardening, lintian
+#   pacchetti_test.sh install BUILD_DIR        cmake --install into a temporary prefix
+#   pacchetti_test.sh deb BUILD_DIR [ARCH]     the .deb: fields, contents, hardening, lintian
 # A program for another architecture runs through RUBRICA_EMULATORE.
-#   packaging_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
-#   packaging_test.sh rpm BUILD_DIR ARCH       the RPM: fields, contents, rpmlint
-#   packaging_test.sh tgz STATIC_BUILD_DIR     the tarball for any Linux: contents, a program
+#   pacchetti_test.sh zip WIN_BUILD_DIR...     the Windows zips: contents, architecture
+#   pacchetti_test.sh rpm BUILD_DIR ARCH       the RPM: fields, contents, rpmlint
+#   pacchetti_test.sh tgz STATIC_BUILD_DIR     the tarball for any Linux: contents, a program
 #                                              that needs no library, run in an empty root (or,
 #                                              where it takes the C library from the system,
 #                                              in a root holding that library alone)
-#   packaging_test.sh readers                  this script's own checks of a notice, on records
+#   pacchetti_test.sh readers                  this script's own checks of a notice, on records
 #                                              with an empty field
 set -euo pipefail
 # shellcheck source=tools/records.sh

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # README's two commands as a newcomer meets them:
-#   setup_test.sh run SOURCE_DIR PROGRAM   ./run.sh in a fresh copy, keys piped in: its
+#   preparazione_test.sh run SOURCE_DIR PROGRAM   ./run.sh in a fresh copy, keys piped in: its
 #                                          standard output is the program's, byte for byte,
 #                                          and what it says goes to standard error
-#   setup_test.sh missing SOURCE_DIR       with cmake nowhere on PATH, and either no
+#   preparazione_test.sh missing SOURCE_DIR       with cmake nowhere on PATH, and either no
 #                                          apt-get or one that fails, run.sh and test.sh
 #                                          name what is missing and how to install it,
 #                                          on standard error alone, and fail
-#   setup_test.sh notests SOURCE_DIR       test.sh fails on a build whose ctest finds no test
-#   setup_test.sh verdicts SOURCE_DIR      test.sh's whole run, on a project whose tests
+#   preparazione_test.sh notests SOURCE_DIR       test.sh fails on a build whose ctest finds no test
+#   preparazione_test.sh verdicts SOURCE_DIR      test.sh's whole run, on a project whose tests
 #                                          pass, fail and skip as told: its exit status
 #                                          and closing line; its lines at 80 columns
-#   setup_test.sh x86_32 SOURCE_DIR        whether the machine runs 32-bit x86 code, both
+#   preparazione_test.sh x86_32 SOURCE_DIR        whether the machine runs 32-bit x86 code, both
 #                                          answers given: what set-up installs and says,
 #                                          and what the 32-bit Windows tests do
 set -euo pipefail
@@ -209,8 +209,8 @@ x86_32_test() {
   done
   echo "ok - set-up says so where no 32-bit x86 code runs, and nothing where it does"
 
-  for script in "wine_test.sh $work/none.exe win32" "wine_pipe_test.sh sessions true $work/none.exe win32 x" \
-                "wine_pipe_test.sh split $work/none.exe win32 true" "msi_test.sh win32 $work"; do
+  for script in "wine_terminale_test.sh $work/none.exe win32" "wine_tubo_test.sh sessions true $work/none.exe win32 x" \
+                "wine_tubo_test.sh split $work/none.exe win32 true" "msi_test.sh win32 $work"; do
     status=0
     # shellcheck disable=SC2086 # each line is a script and its words
     out=$(RUBRICA_X86_32=no bash "$source_dir"/tests/windows/$script 2>&1) || status=$?

@@ -5,7 +5,7 @@
 # named a newer CPU (plain qemu64, which has SSE3) would let a program that
 # asks for too much pass every other test.
 #
-#   oldest_cpu.sh COMPILER "QEMU [OPTIONS]" "CPU;CPU..."
+#   processori_minimi.sh COMPILER "QEMU [OPTIONS]" "CPU;CPU..."
 #
 # The probe is a few instructions of assembly, built by the build's own
 # compiler without any library, so that nothing but the instruction can fail.

@@ -2,7 +2,7 @@
 # Tab-separated records with an empty field, as the release's scripts read
 # them: each field stays in its own place, and each failure meant for an
 # empty field fires, for that field's own reason.
-#   records_test.sh SOURCE_DIR
+#   tabelle_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -118,4 +118,4 @@ EOF_CASES
 reads_each_field_in_its_place
 release_packs_each_source_or_stops
 notices_keep_each_field
-bash "$source_dir/tests/release/packaging_test.sh" readers
+bash "$source_dir/tests/release/pacchetti_test.sh" readers

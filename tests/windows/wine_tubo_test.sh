@@ -4,11 +4,11 @@
 # as written and once as a text file saved by a Windows editor (a byte-order
 # mark, then CR LF for each Enter). Its output must be the POSIX program's
 # byte for byte but for CR before each LF, and so must its exit status.
-#   wine_pipe_test.sh sessions PROGRAMMA_TEST RUBRICA_EXE WINDOWS PIPE_SUITES
+#   wine_tubo_test.sh sessions PROGRAMMA_TEST RUBRICA_EXE WINDOWS PIPE_SUITES
 # Or a key whose bytes arrive apart on a real Windows pipe, which Wine's own
 # pipes from here never show; exit status 77 (skipped) when this machine
 # never wrote them close enough together to judge.
-#   wine_pipe_test.sh split RUBRICA_EXE WINDOWS RUBRICA
+#   wine_tubo_test.sh split RUBRICA_EXE WINDOWS RUBRICA
 # WINDOWS is the kind of Windows the program runs in, win64 or win32 (see
 # wine_windows.sh); exit status 77 (skipped) where this machine cannot run it.
 set -euo pipefail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build of the program, run for real: under Wine, inside tmux, with
 # keys sent to it and its screen read back as text.
-# Usage: wine_test.sh RUBRICA_EXE WINDOWS [CONSOLE_MODE_TEST_EXE]
+# Usage: wine_terminale_test.sh RUBRICA_EXE WINDOWS [CONSOLE_MODE_TEST_EXE]
 # WINDOWS is the kind of Windows it runs in: win64 or win32 (see
 # wine_windows.sh), a new prefix of its own, or the one WINEPREFIX names
 # (an installer's test runs what it installed where it installed it). The

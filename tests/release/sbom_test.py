@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the release's bill of materials.
 
-    sbom_check.py BOM DIST SCHEMA_DIR [ROOTS]
+    sbom_test.py BOM DIST SCHEMA_DIR [ROOTS]
 
 - It is valid CycloneDX 1.5: checked against the schema the CycloneDX
   project publishes (the copy in SCHEMA_DIR), formats too.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The static analysers over the program's sources: clang-tidy with the checks
 # that .clang-tidy names, and cppcheck. Any finding fails.
-# Usage: analysers.sh SOURCE_DIR BUILD_DIR [MINGW_BUILD_DIR]
+# Usage: analizzatori.sh SOURCE_DIR BUILD_DIR [MINGW_BUILD_DIR]
 # Each build directory holds the compile_commands.json of its build; the
 # mingw-w64 one lets clang-tidy read the Windows console layer too, with
 # mingw-w64's own headers.

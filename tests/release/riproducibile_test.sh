@@ -4,7 +4,7 @@
 # locales, with different numbers of jobs, must give identical files to ship
 # and identical programs. On a difference it says which file, and which member
 # of it, differs.
-# Usage: reproducible_test.sh SOURCE_DIR
+# Usage: riproducibile_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -181,7 +181,7 @@ done
 # against what is installed here; a bill that names another version of a
 # package than the one the build read must fail the same check.
 sbom_check() {
-  /usr/bin/python3 "$source_dir/tests/release/sbom_check.py" "$1" "$work/out-a" "$source_dir/tests/release/cyclonedx" \
+  /usr/bin/python3 "$source_dir/tests/release/sbom_test.py" "$1" "$work/out-a" "$source_dir/tests/release/cyclonedx" \
     "$work/out-a.build/sysroots"
 }
 sbom_check "$work/out-a/rubrica-1.0.0.cdx.json" || fail "the bill of materials does not hold"
