@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Tab-separated records with an empty field, as the release's scripts read
-# them: each field stays in its own place, and each failure meant for an
-# empty field fires, for that field's own reason.
-#   tabelle_test.sh SOURCE_DIR
+# tools/records.sh: tab-separated records with an empty field, as the
+# release's scripts read them: each field stays in its own place, and each
+# failure meant for an empty field fires, for that field's own reason.
+#   records_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
