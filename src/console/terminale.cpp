@@ -9,7 +9,6 @@
 
 const char PRENDI_SCHERMO[] = "\x1b[?1049h\x1b[?25l";
 const char RESTITUISCI_SCHERMO[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
-
 const char CURSORE_CANCELLATO[] = " ";
 const char INDIETRO[] = "\x1b[D";
 const char PULISCI_SCHERMO[] = "\x1b[H\x1b[2J";
