@@ -369,7 +369,7 @@ Terminale avviaInTerminale(const Avvio& come)
         setsid();
         ioctl(t.slave, TIOCSCTTY, 0);
         dup2(come.ingressoAlternativo >= 0 ? come.ingressoAlternativo : t.slave, STDIN_FILENO);
-        dup2(t.slave, STDOUT_FILENO);
+        dup2(come.uscitaAlternativa >= 0 ? come.uscitaAlternativa : t.slave, STDOUT_FILENO);
         dup2(t.slave, STDERR_FILENO);
         close(t.master);
         close(t.slave);
@@ -384,7 +384,7 @@ Terminale avviaInTerminale(const Avvio& come)
         if (come.sottoShell)
             comeUnaShell();
         if (!come.traccia.empty())
-            eseguiProgramma({"strace", "-qq", "-ttt", "-o", come.traccia, "-e", "trace=write", "-e",
+            eseguiProgramma({"strace", "-qq", "-ttt", "-o", come.traccia, "-e", "trace=" + come.tracciate, "-e",
                              "signal=none", "-s", "0"});
         eseguiProgramma();
     }

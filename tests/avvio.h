@@ -98,12 +98,14 @@ struct Terminale {
 
 struct Avvio {
     int ingressoAlternativo = -1; // standard input from this descriptor instead of the terminal
+    int uscitaAlternativa = -1;   // standard output to this descriptor instead of the terminal
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts
     // NOFLSH set: Ctrl+Z does not make the kernel discard what the program
     // wrote and the test has not read yet, so every byte written is read here.
     bool senzaSvuotare = false;
     std::string traccia;          // when set, run under strace -ttt, its write calls logged here
+    std::string tracciate = "write"; // the calls logged there, as strace's trace= takes them
     std::string nome = "xterm-256color"; // the terminal's name (TERM)
     bool senzaNome = false;       // TERM not set at all
     // Variables ("NAME=value") added to the program's environment, from which

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -797,6 +799,184 @@ TEST(TerminaleRidimensionato, underGnuScreenTheRedrawPaintsTheNewSize)
     kill(t.pid, SIGTERM);
     EXPECT_NE(attendiFine(t), -1);
     chiudi(t);
+}
+
+// Every field at its longest and every range at its ends, typed on the
+// terminal: what the terminal shows is what a pipe gets.
+TEST_F(TerminaleTest, fieldsAtTheirLimitsAreShownKeptFoundAndDeletedWhole)
+{
+    const struct {
+        const char* passo;
+        std::string tasti;
+        const char* visto; // on the screen once the keys are taken
+    } passi[] = {
+        {"the surname, typed one past its 30", "aDella Rovere Montefeltro D'Urbino",
+         "aggiungi cognome : Della Rovere Montefeltro D'Urb"},
+        {"the first name, typed one past its 30", "\rMaria Giovanna Dell'Addolorata!e",
+         "aggiungi nome : Maria Giovanna Dell'Addolorata"},
+        {"the number, typed one past its 14", "\r003912345678901", "inserisci numero telefonico : 00391234567890"},
+        {"the added contact", "\r", "Contatto aggiunto!!"},
+        {"the ends of the letters' ranges", " a@Zanetti[\rAzzurra`{\r", "aggiungi nome : Azzurra"},
+        {"the ends of the digits' range", "/0123456789:", "inserisci numero telefonico : 0123456789"},
+        {"two contacts", "\r ", "contatti presenti : 2"},
+        {"the long one browsed", "v", "Cognome : della rovere montefeltro d'urb"},
+        {"its first name", "", "Nome : maria giovanna dell'addolorata"},
+        {"its number", "", "Cellulare : 00391234567890"},
+        {"the other browsed", " ", "Cognome : zanetti"},
+        {"the long one searched", "  cDELLA ROVERE MONTEFELTRO D'URBINO\r", "Cognome : della rovere montefeltro d'urb"},
+        {"and counted", " ", "Contatti trovati : 1"},
+        {"the long one offered for deletion", " dDella Rovere Montefeltro D'Urbino\r",
+         "cognome : della rovere montefeltro d'urb"},
+        {"and deleted", "s", "Contatto eliminato!!"},
+        {"one left", " ", "contatti presenti : 1"},
+    };
+    for (const auto& passo : passi) {
+        SCOPED_TRACE(passo.passo);
+        invia(t, passo.tasti);
+        ASSERT_TRUE(attendiInattivo(t));
+        EXPECT_NE(schermoVisto(t).find(passo.visto), std::string::npos)
+            << "the screen must show \"" << passo.visto << "\":\n" << schermoVisto(t);
+    }
+    esceERestituisce(t, prima);
+}
+
+// The keys a terminal's line discipline would take for itself (Ctrl+S and
+// Ctrl+Q for flow control, Ctrl+V, Ctrl+O, Ctrl+R, Ctrl+W, Ctrl+U, Ctrl+D)
+// and bytes it would strip or map (8-bit characters, CR) reach the program
+// as keys, which a name refuses: the screen never freezes and no key is lost.
+TEST_F(TerminaleTest, keysTheLineDisciplineWouldTakeAreKeysLikeAnyOther)
+{
+    const struct {
+        const char* nome;
+        const char* byte;
+    } tasti[] = {
+        {"Ctrl+S", "\x13"}, {"Ctrl+Q", "\x11"}, {"Ctrl+V", "\x16"}, {"Ctrl+O", "\x0f"},
+        {"Ctrl+R", "\x12"}, {"Ctrl+W", "\x17"}, {"Ctrl+U", "\x15"}, {"Ctrl+D", "\x04"},
+        {"Ctrl+T", "\x14"}, {"Ctrl+Y", "\x19"}, {"a pound sign", "\xc2\xa3"}, {"an e grave", "\xc3\xa8"},
+        {"a euro sign", "\xe2\x82\xac"}, {"a character of four bytes", "\xf0\x9f\x98\x80"},
+    };
+    invia(t, "a");
+    std::string atteso;
+    for (const auto& tasto : tasti) {
+        SCOPED_TRACE(std::string("after ") + tasto.nome);
+        invia(t, tasto.byte);
+        invia(t, "x");
+        atteso += "x";
+        ASSERT_TRUE(attendiInattivo(t)) << "the key and the x after it were never both taken and shown";
+        EXPECT_NE(schermoVisto(t).find("aggiungi cognome : " + atteso + "\n"), std::string::npos)
+            << "the field must show only the x's:\n" << schermoVisto(t);
+    }
+    invia(t, "\r");
+    ASSERT_TRUE(attendiInattivo(t));
+    EXPECT_NE(schermoVisto(t).find("aggiungi nome :"), std::string::npos) << schermoVisto(t);
+    invia(t, "a\r1\r ");
+    esceERestituisce(t, prima);
+}
+
+// The keyboard a terminal, the screen a pipe (rubrica | cat, rubrica | head):
+// the keys are still taken one at a time without echo, and the terminal is
+// given back as it was found however the pipe ends.
+TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
+{
+    for (bool chiusoPresto : {false, true}) {
+        SCOPED_TRACE(chiusoPresto ? "the pipe closed after 10 bytes, as by head -c 10"
+                                  : "the pipe read to the end, as by cat");
+        int tubo[2];
+        ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
+        Avvio versoTubo;
+        versoTubo.uscitaAlternativa = tubo[1];
+        Terminale t = avviaInTerminale(versoTubo);
+        close(tubo[1]);
+        std::string letto;
+        auto leggiFinoA = [&](const std::string& testo) {
+            for (double limite = adesso() + 30; letto.find(testo) == std::string::npos && adesso() < limite;) {
+                pollfd attesa = {tubo[0], POLLIN, 0};
+                char blocco[4096];
+                ssize_t n = poll(&attesa, 1, 100) > 0 ? read(tubo[0], blocco, sizeof blocco) : 0;
+                if (n > 0)
+                    letto.append(blocco, static_cast<size_t>(n));
+            }
+            return letto.find(testo) != std::string::npos;
+        };
+        if (chiusoPresto) {
+            char dieci[10];
+            ASSERT_EQ(read(tubo[0], dieci, sizeof dieci), 10);
+            close(tubo[0]);
+            invia(t, "x"); // the menu again, into a pipe nobody reads
+            int stato = attendiFine(t);
+            ASSERT_NE(stato, -1) << "the program must end when its screen is gone";
+            EXPECT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGPIPE) << stato;
+        } else {
+            ASSERT_TRUE(leggiFinoA("digita la scelta : ")) << letto;
+            termios durante{};
+            ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
+            EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, without echo";
+            invia(t, "a");
+            EXPECT_TRUE(leggiFinoA("aggiungi cognome : ")) << "a key without Enter opens the addition: " << letto;
+            invia(t, "Ro");
+            EXPECT_TRUE(leggiFinoA("aggiungi cognome : Ro")) << letto;
+            leggiDisponibile(t, 0);
+            EXPECT_EQ(t.visto, "") << "the terminal echoed the keys or was written to";
+            invia(t, "\rA\r1\r e");
+            int stato = attendiFine(t);
+            EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 1) << stato;
+            EXPECT_TRUE(leggiFinoA("Programma terminato!!!")) << letto;
+            close(tubo[0]);
+        }
+        termios dopo{};
+        ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+        EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "the terminal was left without echo or line mode";
+        chiudi(t);
+    }
+}
+
+// A person who presses Escape and then a letter takes at least 0.2 s between
+// them (five keys a second is fast typing): that letter is a key of its own,
+// not the end of an Alt+key. The test waits so long on purpose, once the
+// program has read the Escape. A loaded machine may keep the program from its
+// wait for the rest of a key until the letter has come; its trace tells,
+// and then the test cannot judge.
+TEST(TerminaleTempi, aKeyTypedAtAPersonsPaceAfterEscapeIsItsOwn)
+{
+    if (sottoEmulatore() || !straceFunziona())
+        GTEST_SKIP() << "the program's own waits cannot be traced here";
+    char traccia[] = "/tmp/rubrica-escape-XXXXXX";
+    close(mkstemp(traccia));
+    Avvio come;
+    come.traccia = traccia;
+    come.tracciate = "pselect6";
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    invia(t, "aRo");
+    ASSERT_TRUE(attendiInattivo(t));
+    invia(t, "\x1b");
+    for (double limite = adesso() + 30; nonLetti(t) > 0 && adesso() < limite;)
+        leggiDisponibile(t, 1);
+    ASSERT_EQ(nonLetti(t), 0) << "the Escape was never read";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a person's pace
+    invia(t, "ssi\r");
+    ASSERT_TRUE(attendiInattivo(t));
+    const std::string schermo = schermoVisto(t);
+    invia(t, "a\r1\r e");
+    EXPECT_NE(attendiFine(t), -1);
+    chiudi(t);
+    // The one wait with a time limit since the Escape: for the rest of a key.
+    std::string attesa;
+    for (const Chiamata& chiamata : chiamate(traccia))
+        if (attesa.empty() && chiamata.resto.find("tv_sec=") != std::string::npos)
+            attesa = chiamata.resto;
+    unlink(traccia);
+    if (schermo.find("aggiungi cognome : Rossi") != std::string::npos)
+        return;
+    const size_t sec = attesa.find("tv_sec="), nsec = attesa.find("tv_nsec=");
+    ASSERT_TRUE(sec != std::string::npos && nsec != std::string::npos)
+        << "the s was lost, and no wait for the rest of a key was made:\n" << schermo;
+    const double secondi = std::atof(attesa.c_str() + sec + 7) + std::atof(attesa.c_str() + nsec + 8) / 1e9;
+    if (secondi < 0.2 && attesa.find("= 0 (Timeout)") == std::string::npos)
+        GTEST_SKIP() << "the machine kept the program from its wait of " << secondi << " s until the s had come";
+    ADD_FAILURE() << "Rossi is kept as Rosi: the s typed 0.2 s after Escape was taken as part of a key (the program "
+                     "waited "
+                  << secondi << " s for it):\n" << schermo;
 }
 
 } // namespace

@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
               std::string("a") + FRECCIA + CANC + F10 + "\x1bx" "\xc3\xa8" "b\r", "ab", "ab"},
         Campo{"ctrlCAndCtrlBackslashAreNeitherShownNorKept", false, "\x03\x1c\rR\x03o\x1c\r",
               "Ro", "ro"},
+        // The first and last character of each range a field takes, among
+        // the characters just outside it.
+        Campo{"nameTakesTheEndsOfEachRangeOfLetters", false, "@A[Z`a{z\r", "AZaz", "azaz"},
+        Campo{"nameTakesBlankAndApostropheAndNotTheirNeighbours", false, "\x1f !&'(x\r", " 'x", " 'x"},
+        Campo{"numberTakesZeroAndNineAndNotTheirNeighbours", true, "/0:9\r", "09", "09"},
         Campo{"numberKeepsOnlyDigits", true, "+39 333-1234567\r", "393331234567", "393331234567"},
         Campo{"numberKeepsLeadingZeros", true, "0039\r", "0039", "0039"},
         Campo{"numberRefusesLetters", true, "a1B2\r", "12", "12"},

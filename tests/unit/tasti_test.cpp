@@ -138,7 +138,34 @@ INSTANTIATE_TEST_SUITE_P(
              {S, S, S, 'a'}},
         Caso{"utf8CutShortKeepsTheNextKey", byteDi("\xc3" "a\xe2\x82" "b"), {S, 'a', S, 'b'}},
         Caso{"strayHighBytes", {0x80, 0xFF, 'c'}, {S, S, 'c'}},
-        Caso{"altWithUtf8", byteDi("\x1b\xc3\xa8" "d"), {S, 'd'}}),
+        Caso{"altWithUtf8", byteDi("\x1b\xc3\xa8" "d"), {S, 'd'}},
+        // The first and last byte of each range: a lead byte of two, three and
+        // four bytes with the continuation bytes 80 and BF, and the bytes just
+        // outside (C0 and C1 lead nothing, F5 on lies beyond Unicode), each
+        // of which is a key of its own, like the continuation bytes after it.
+        Caso{"utf8LeadsAtTheEndsOfTheirRanges",
+             {0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf0, 0x90, 0x80, 0x80,
+              0xf4, 0x8f, 0xbf, 0xbf, 'a'},
+             {S, S, S, S, S, S, 'a'}},
+        Caso{"bytesJustOutsideTheLeadRanges", {0xc0, 0x80, 0xc1, 0xbf, 0xf5, 0x80, 0x80, 0x80, 'a'},
+             {S, S, S, S, S, S, S, S, 'a'}},
+        Caso{"bytesJustOutsideTheContinuationRange", {0xc3, 0x7f, 0xc3, 0xc0, 0x80, 'a'},
+             {S, TASTO_CANCELLA, S, S, S, 'a'}},
+        // CSI parameters run from 0x20 to 0x3F and its final byte from 0x40 to
+        // 0x7E; a control byte cuts it short and is a key of its own.
+        Caso{"csiAtTheEndsOfItsRanges", byteDi("\x1b[ ?@x\x1b[~y\x1b[0\x1f" "z"),
+             {S, 'x', S, 'y', S, 0x1f, 'z'}},
+        // Alt with an SS3 key, as a terminal that sends Alt as a leading Escape writes it.
+        Caso{"altWithSs3", byteDi("\x1b\x1bOAx\x1b\x1bOPy"), {S, 'x', S, 'y'}},
+        // A person types the next key some 200 ms after Escape, or later: it
+        // is a key of its own. Over a slow link, the rest of a key follows
+        // its Escape within some tens of milliseconds: still one key.
+        Caso{"keyAtAPersonsPaceAfterEscape", piu(byteDi("\x1b"), piu({pausa(200)}, byteDi("s"))),
+             {TASTO_ESC, 's'}},
+        Caso{"keyAtAPersonsPaceAfterTwoEscapes",
+             piu(byteDi("\x1b\x1b"), piu({pausa(200)}, byteDi("s"))), {S, 's'}},
+        Caso{"keySplitByASlowLink", piu(byteDi("\x1b"), piu({pausa(40)}, byteDi("[Ax"))), {S, 'x'}},
+        Caso{"utf8SplitByASlowLink", piu({0xe2, 0x82}, piu({pausa(40)}, {0xac, 'e'})), {S, 'e'}}),
     [](const ::testing::TestParamInfo<Caso>& info) { return std::string(info.param.nome); });
 
 TEST(CodiciConsoleTest, aTwoCodeKeyIsOneKeyThatIsNoCharacter)
