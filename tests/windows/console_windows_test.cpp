@@ -3,6 +3,9 @@
 // not as the signal to end), and after each way out the console's input mode
 // is back as it was. No outside view can tell: a terminal never hands Ctrl+C
 // to Wine as a key, and a Wine console window hands it over either way.
+// And the console's colours, read back: blue on bright white while the
+// program holds it, its own again after; and a screen cleared after text
+// that was written before it holds only what came after.
 //
 // Run without arguments, it starts itself once for each way out, on the same
 // console, and checks the input mode before and after. Started with a way out,
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -21,6 +25,15 @@ namespace {
 const int LASCIATO = 1;          // the program's own status on leaving
 const int ANCORA_ELABORATO = 70; // processed input was on while the console was held
 const int TASTO_INATTESO = 71;   // a key came where the input was to end
+const int COLORI_SBAGLIATI = 72; // the console was not blue on bright white while held
+const int DISEGNATO_DUE_VOLTE = 73; // what was written before a clear came again after it
+
+// Blue text on bright white, as the program asks for them.
+const WORD BLU_SU_BIANCO = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE | BACKGROUND_INTENSITY |
+                           FOREGROUND_BLUE;
+// The colours the console has before the program: bright green on black,
+// which the program never uses, so that giving them back shows.
+const WORD COLORI_DI_PRIMA = FOREGROUND_GREEN | FOREGROUND_INTENSITY;
 
 HANDLE tastiera() { return GetStdHandle(STD_INPUT_HANDLE); }
 
@@ -57,8 +70,69 @@ DWORD WINAPI togliIngresso(LPVOID filo)
     return 0;
 }
 
+// The console's screen itself: this program's standard output may be a log
+// file, and the child is given the screen as its own standard output.
+HANDLE schermo()
+{
+    static SECURITY_ATTRIBUTES ereditabile = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    static HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &ereditabile, OPEN_EXISTING, 0, nullptr);
+    return console;
+}
+
+// Whether the text is written in colori, and every cell of the console is in them.
+bool tuttoIn(WORD colori)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(schermo(), &info) || info.wAttributes != colori)
+        return false;
+    const DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    std::string attributi(celle * sizeof(WORD), '\0');
+    DWORD letti = 0;
+    const COORD origine = {0, 0};
+    if (!ReadConsoleOutputAttribute(schermo(), reinterpret_cast<WORD*>(&attributi[0]), celle, origine, &letti))
+        return false;
+    for (DWORD i = 0; i < letti; ++i)
+        if (reinterpret_cast<const WORD*>(attributi.data())[i] != colori)
+            return false;
+    return letti == celle;
+}
+
+// The first characters of the console's top row.
+std::string primaRiga(DWORD quanti)
+{
+    std::string testo(quanti, '\0');
+    DWORD letti = 0;
+    const COORD origine = {0, 0};
+    ReadConsoleOutputCharacterA(schermo(), &testo[0], quanti, origine, &letti);
+    testo.resize(letti);
+    return testo;
+}
+
+// The colours set, then a screen written, cleared and written again, as
+// every command opens on a fresh header: the console must be blue on bright
+// white throughout, and the top row must hold the second screen alone.
+int colori()
+{
+    apriConsole();
+    impostaColori();
+    if (!tuttoIn(BLU_SU_BIANCO))
+        return COLORI_SBAGLIATI;
+    std::cout << "primo";
+    pulisciSchermo();
+    std::cout << "secondo";
+    attendi(1); // sends what was written, as before every wait
+    if (primaRiga(12) != "secondo     ")
+        return DISEGNATO_DUE_VOLTE;
+    if (!tuttoIn(BLU_SU_BIANCO))
+        return COLORI_SBAGLIATI;
+    return LASCIATO;
+}
+
 int figlio(const std::string& via)
 {
+    if (via == "colori")
+        return colori();
     apriConsole();
     if (elaborato())
         std::_Exit(ANCORA_ELABORATO);
@@ -96,6 +170,10 @@ DWORD avvia(const std::string& via)
     std::string riga = "\"" + std::string(programma) + "\" " + via;
     STARTUPINFOA avvio = {};
     avvio.cb = sizeof avvio;
+    avvio.dwFlags = STARTF_USESTDHANDLES;
+    avvio.hStdInput = tastiera();
+    avvio.hStdOutput = schermo();
+    avvio.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION processo = {};
     if (!CreateProcessA(programma, &riga[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &avvio, &processo))
         return 0xFFFFFFFF;
@@ -134,12 +212,34 @@ int genitore()
         const char* come;
     } vie[] = {{"esci", LASCIATO, "leaving"},
                {"fine", LASCIATO, "end of input"},
-               {"controllo", LASCIATO, "a Ctrl+C event through the control handler"}};
+               {"controllo", LASCIATO, "a Ctrl+C event through the control handler"},
+               {"colori", LASCIATO, "the colours, and a screen cleared and written again"}};
+    // The console in colours of its own, which the program must give back.
+    const COORD origine = {0, 0};
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(schermo(), &info);
+    DWORD fatte = 0;
+    FillConsoleOutputAttribute(schermo(), COLORI_DI_PRIMA,
+                               static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), origine,
+                               &fatte);
+    SetConsoleTextAttribute(schermo(), COLORI_DI_PRIMA);
     int esito = 0;
     for (const auto& v : vie) {
         DWORD codice = avvia(v.via);
         DWORD dopo = modoTastiera();
-        if (codice == static_cast<DWORD>(ANCORA_ELABORATO)) {
+        const bool coloriRestituiti = tuttoIn(COLORI_DI_PRIMA);
+        if (codice == static_cast<DWORD>(COLORI_SBAGLIATI)) {
+            std::printf("FAIL: %s: the console was not blue on bright white while the program held it\n", v.come);
+            esito = 1;
+        } else if (codice == static_cast<DWORD>(DISEGNATO_DUE_VOLTE)) {
+            std::printf("FAIL: %s: the text written before a clear came again after it (the header drawn twice)\n",
+                        v.come);
+            esito = 1;
+        } else if (!coloriRestituiti) {
+            std::printf("FAIL: %s: the console's colours were not given back after the program ended (exit code %#lx)\n",
+                        v.come, codice);
+            esito = 1;
+        } else if (codice == static_cast<DWORD>(ANCORA_ELABORATO)) {
             std::printf("FAIL: %s: processed input was on while the console was held\n", v.come);
             esito = 1;
         } else if (codice != v.atteso) {
@@ -151,6 +251,8 @@ int genitore()
         } else if (dopo != prima) {
             std::printf("FAIL: %s: input mode %#lx after, %#lx before\n", v.come, dopo, prima);
             esito = 1;
+        } else if (std::strcmp(v.via, "colori") == 0) {
+            std::printf("ok - %s: blue on bright white while held, drawn once, the colours given back\n", v.come);
         } else {
             std::printf("ok - %s: processed input off while held, mode %#lx given back\n", v.come,
                         dopo);
@@ -158,6 +260,10 @@ int genitore()
         SetConsoleMode(tastiera(), prima);
     }
     SetConsoleMode(tastiera(), iniziale);
+    FillConsoleOutputAttribute(schermo(), info.wAttributes,
+                               static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), origine,
+                               &fatte);
+    SetConsoleTextAttribute(schermo(), info.wAttributes);
     return esito;
 }
 
