@@ -678,15 +678,15 @@ void rispondiAllaShell(Terminale& t, const std::string& riga)
     (void)!write(t.master, riga.data(), riga.size());
 }
 
-void invia(Terminale& t, const std::string& byte)
+void invia(Terminale& t, const std::string& tasti)
 {
-    if (byte.find('\x1a') != std::string::npos)
+    if (tasti.find('\x1a') != std::string::npos)
         t.scrittiMinimi = scrittureSulTerminale(t) + 1;
     if (t.daLeggere == 0)
         t.lettiPrima = lettureDelProgramma(t);
     // Ctrl+Z is the terminal's: it stops the program, which never reads it.
-    t.daLeggere += static_cast<long>(byte.size() - static_cast<size_t>(std::count(byte.begin(), byte.end(), '\x1a')));
-    (void)!write(t.master, byte.data(), byte.size());
+    t.daLeggere += static_cast<long>(tasti.size() - static_cast<size_t>(std::count(tasti.begin(), tasti.end(), '\x1a')));
+    (void)!write(t.master, tasti.data(), tasti.size());
 }
 
 int attendiFine(Terminale& t, double secondi)
@@ -737,7 +737,6 @@ SchermoVisto schermoVuoto(int righe, int colonne)
     s.righe = righe;
     s.colonne = colonne;
     s.testo.assign(static_cast<size_t>(righe), std::string(static_cast<size_t>(colonne), ' '));
-    s.inversi = s.testo;
     return s;
 }
 
@@ -749,18 +748,14 @@ void scorriSeServe(SchermoVisto& s)
         ++s.riga;
         return;
     }
-    for (auto* righe : {&s.testo, &s.inversi}) {
-        righe->erase(righe->begin());
-        righe->push_back(std::string(static_cast<size_t>(s.colonne), ' '));
-    }
+    s.testo.erase(s.testo.begin());
+    s.testo.push_back(std::string(static_cast<size_t>(s.colonne), ' '));
 }
 
 void cancellaCelle(SchermoVisto& s, int riga, int da, int a)
 {
-    for (int c = da; c < a; ++c) {
+    for (int c = da; c < a; ++c)
         s.testo[static_cast<size_t>(riga)][static_cast<size_t>(c)] = ' ';
-        s.inversi[static_cast<size_t>(riga)][static_cast<size_t>(c)] = ' ';
-    }
 }
 
 void sequenzaVista(SchermoVisto& s, const std::string& corpo, char finale)
@@ -790,14 +785,6 @@ void sequenzaVista(SchermoVisto& s, const std::string& corpo, char finale)
                 cancellaCelle(s, r, 0, s.colonne);
         if (n[0] != 2)
             cancellaCelle(s, s.riga, n[0] == 0 ? qui : 0, n[0] == 1 ? qui + 1 : s.colonne);
-        break;
-    case 'm':
-        for (size_t i = 0; i < n.size(); ++i) {
-            if (n[i] == 38 || n[i] == 48)
-                i += i + 1 < n.size() && n[i + 1] == 2 ? 4 : 2;
-            else if (n[i] == 7 || n[i] == 0 || n[i] == 27)
-                s.inverso = n[i] == 7;
-        }
         break;
     case 'h':
         if (corpo == "?1049")
@@ -839,7 +826,6 @@ void leggiSulloSchermo(SchermoVisto& s, const std::string& byte)
                 scorriSeServe(s);
             }
             s.testo[static_cast<size_t>(s.riga)][static_cast<size_t>(s.colonna)] = c;
-            s.inversi[static_cast<size_t>(s.riga)][static_cast<size_t>(s.colonna)] = s.inverso ? 'x' : ' ';
             ++s.colonna;
         }
     }

@@ -185,7 +185,7 @@ Consumo consumo(pid_t pid);
 // polls). Waiting on a terminal costs neither, on any machine.
 void attesaSenzaCosto(Terminale& t, double secondi = 1);
 
-void invia(Terminale& t, const std::string& byte);
+void invia(Terminale& t, const std::string& tasti);
 
 // Waits for the program to end, reading what it writes meanwhile; the wait
 // status, or -1 if it has not ended in time (it is then killed).
@@ -202,14 +202,13 @@ void esceERestituisce(Terminale& t, const termios& prima);
 // What a terminal shows, worked out from what it was sent: a model of a
 // terminal of its own, for the tests that look at the screen rather than at
 // the bytes (the program sends only what changed). It follows what the
-// program sends: text, CR, LF, BS, tab, moves, erases, reverse video, the
-// alternate screen; a line feed on the last row scrolls.
+// program sends: text, CR, LF, BS, tab, moves, erases, the alternate screen;
+// colours and reverse video change no character and are passed over; a line
+// feed on the last row scrolls.
 struct SchermoVisto {
     int righe = 24, colonne = 80;
     std::vector<std::string> testo;    // each row's characters
-    std::vector<std::string> inversi;  // each row's cells in reverse video, 'x' for each
     int riga = 0, colonna = 0;         // colonna == colonne: waiting to wrap
-    bool inverso = false;
     std::string sospeso;               // a sequence cut at the end of what came
     size_t letti = 0;                  // how much of a terminal's output it has followed
 };

@@ -32,7 +32,7 @@ bool confermaCandidato(const nodo* candidato)
 
 void cancellaC(nodo*& testa)
 {
-    char ricerca[31];
+    char ricerca[sizeof nodo::cognome];
     if (!chiediCognome(testa, "\n\n\tInserisci il cognome del contatto da eliminare : ", ricerca))
         return;
     short conto = 0;

@@ -17,7 +17,8 @@ void visualizza(nodo* testa);
 void cerca(nodo* testa);
 
 // For search and delete: on an empty book says so and waits for a key, and
-// returns false; otherwise asks for the surname, into ricerca (31 characters).
+// returns false; otherwise asks for the surname, into ricerca (as large as a
+// record's cognome).
 bool chiediCognome(const nodo* testa, const char* messaggio, char* ricerca);
 
 // Delete: offers the records with the typed surname one at a time and deletes

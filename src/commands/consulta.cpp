@@ -49,7 +49,7 @@ bool chiediCognome(const nodo* testa, const char* messaggio, char* ricerca)
 
 void cerca(nodo* testa)
 {
-    char ricerca[31];
+    char ricerca[sizeof nodo::cognome];
     if (!chiediCognome(testa, "\n\n\tInserisci il cognome del contatto : ", ricerca))
         return;
     short conto = 0;

@@ -35,7 +35,7 @@ bool coloriImpostati = false;
 std::string colori; // blue on white, as this terminal is asked for them
 // The terminal erases in its default colours: each clear is followed by
 // painting the whole screen.
-bool dipingiSchermo = false;
+bool senzaFondo = false;
 struct termios modiOriginali;
 
 // Set while the terminal is ours; the signal handlers read it.
@@ -113,17 +113,17 @@ void misura(int& righe, int& colonne)
 
 // Sends what has been written in one write. A screen gets only what changed
 // on it, with the insertion point drawn after it when a key is awaited
-// (conCursore); anything else gets the bytes as written.
-void inviaUscita(bool conCursore)
+// (conPunto); anything else gets the bytes as written.
+void inviaUscita(bool conPunto)
 {
     std::string dati = uscita->str();
-    if (dati.empty() && !(schermoTerminale && conCursore && !puntoSulloSchermo()))
+    if (dati.empty() && !(schermoTerminale && conPunto && !puntoSulloSchermo()))
         return;
     uscita->str(std::string());
     if (schermoTerminale) {
         int righe = 0, colonne = 0;
         misura(righe, colonne);
-        std::string invio = versoLaVideata(dati, righe, colonne, conCursore, dipingiSchermo);
+        std::string invio = versoLaVideata(dati, righe, colonne, conPunto, senzaFondo);
         scriviTutto(invio.data(), invio.size());
     } else {
         scriviTutto(dati.data(), dati.size());
@@ -237,7 +237,7 @@ void ridisegna(const char* prima)
     int righe = 0, colonne = 0;
     misura(righe, colonne);
     std::string disegno = prima + (coloriImpostati ? colori : "") +
-                          videataRidisegnata(schermo, righe, colonne, dipingiSchermo);
+                          videataRidisegnata(schermo, righe, colonne, senzaFondo);
     scriviTutto(disegno.data(), disegno.size());
 }
 
@@ -335,7 +335,7 @@ void apriConsole()
                         tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
     schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
     const char* nome = std::getenv("TERM");
-    dipingiSchermo = schermoTerminale && senzaFondoAlCancellare(nome);
+    senzaFondo = schermoTerminale && senzaFondoAlCancellare(nome);
     if (schermoTerminale)
         colori = coloriDelProgramma(nome, std::getenv("COLORTERM"), coloriNellaVoce(voceTerminfo(nome)),
                                     std::getenv("TMUX")  ? DENTRO_TMUX

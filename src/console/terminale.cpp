@@ -9,7 +9,7 @@
 
 const char PRENDI_SCHERMO[] = "\x1b[?1049h\x1b[?25l";
 const char RESTITUISCI_SCHERMO[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
-const char CURSORE_CANCELLATO[] = " ";
+const char CANCELLA_PUNTO[] = " ";
 const char INDIETRO[] = "\x1b[D";
 const char PULISCI_SCHERMO[] = "\x1b[H\x1b[2J";
 
@@ -60,7 +60,7 @@ std::string pittura(int righe, int colonne)
 
 std::string sgr(int attributo) { return "\x1b[" + std::to_string(attributo) + "m"; }
 
-std::string cursoreDisegnato() { return sgr(SGR_PUNTO) + " " + sgr(SGR_PUNTO_VIA); }
+std::string disegnaPunto() { return sgr(SGR_PUNTO) + " " + sgr(SGR_PUNTO_VIA); }
 
 bool senzaFondoAlCancellare(const char* nome)
 {

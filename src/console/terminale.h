@@ -10,7 +10,7 @@
 // hidden. A dark theme draws that cursor white, which the white screen would
 // swallow, and no request for its colour is both understood and undone by
 // every terminal (some print it, some drop the text after it, some ignore the
-// reset); the program draws its own instead (cursoreDisegnato).
+// reset); the program draws its own insertion point instead (disegnaPunto).
 extern const char PRENDI_SCHERMO[];
 
 // Giving it back: colours reset, the screen cleared in the user's colours with
@@ -22,23 +22,25 @@ extern const char PRENDI_SCHERMO[];
 extern const char RESTITUISCI_SCHERMO[];
 
 // The insertion point's attribute, reverse video, switched on and off (SGR 7
-// and 27): the one place it is named. The drawing writes these (the point
-// below, and the screen model's cells in reverse video), and the screen model
-// reads the same numbers back from the output. Changing the attribute is
-// judged by the screen-model tests (tests/terminal/videata_test.py and
-// videata_casuale.py, which look for one reverse cell at the cursor) and by
-// terminale_test.cpp, which reads the bytes of the point as sent.
+// and 27): the one place the program names it. The drawing writes these (the
+// point below, and the screen model's cells in reverse video), and the screen
+// model reads the same numbers back from the output. The tests write 7 and 27
+// themselves, on purpose: a test that read these could not catch a wrong one.
+// Changing the attribute is judged by the screen-model tests
+// (tests/terminal/videata_test.py and videata_casuale.py, which look for one
+// reverse cell at the cursor) and by tests/terminal/terminale_test.cpp, which
+// reads the bytes of the point as sent.
 const int SGR_PUNTO = 7, SGR_PUNTO_VIA = 27;
 // The sequence that sets an attribute, ESC [ n m.
 std::string sgr(int attributo);
 
 // The insertion point, drawn as a cell in SGR_PUNTO (the text's blue)
 // where the terminal's cursor stands, on a cell that nothing has written yet;
-// CURSORE_CANCELLATO puts the cell back blank in the current colours. Either
+// CANCELLA_PUNTO puts the cell back blank in the current colours. Either
 // leaves the cursor after the cell, and a step back (INDIETRO) puts it on the
 // cell again: whatever is written next starts there.
-std::string cursoreDisegnato();
-extern const char CURSORE_CANCELLATO[];
+std::string disegnaPunto();
+extern const char CANCELLA_PUNTO[];
 extern const char INDIETRO[];
 
 // The program's colours, blue text on a white background, as this terminal

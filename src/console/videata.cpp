@@ -21,7 +21,7 @@ const char VUOTA = ' ';
 // A place on the screen. A column equal to the width is the end of a row
 // after its last cell was written: the next character goes to the next row
 // (the terminal waits to wrap).
-struct Punto {
+struct Posto {
     int riga = 0, colonna = 0;
 };
 
@@ -31,9 +31,9 @@ struct Mostrata {
     std::string celle;
     std::vector<char> vuote;
     int righe = 0, colonne = 0;
-    Punto cursore;
+    Posto cursore;
     bool conosciuta = false; // false after the terminal was given back, or output not followed
-    bool punto = false;      // the insertion point is drawn on it
+    bool puntoDisegnato = false; // the insertion point is drawn on it
     bool puntoVoluto = false; // a key was awaited at the last send: a redraw draws the point again
 };
 
@@ -46,7 +46,7 @@ struct Prossima {
     std::string celle;
     std::vector<char> vuote; // as Mostrata's; a row touched may no longer be blank
     int colonne = 0;
-    Punto cursore;           // where the output being followed leaves the cursor
+    Posto cursore;           // where the output being followed leaves the cursor
     char penna = 0;          // INVERSO while the output draws in reverse video
     // The rows the output has touched: only those can differ from what the
     // terminal shows (curses keeps the same account). The first and the last
@@ -112,7 +112,7 @@ int righeProssime() { return static_cast<int>(prossima.celle.size()) / prossima.
 // A line feed on the last row scrolls the screen up by one.
 void aCapo()
 {
-    Punto& qui = prossima.cursore;
+    Posto& qui = prossima.cursore;
     if (qui.riga + 1 < righeProssime()) {
         ++qui.riga;
         return;
@@ -192,24 +192,24 @@ void cancellaLoSchermo(int modo)
 
 // One control sequence, ESC [ parameters and a final byte, starting at da;
 // false for one this model does not follow.
-bool sequenza(const std::string& byte, size_t& da)
+bool sequenza(const std::string& uscita, size_t& da)
 {
-    if (da + 1 >= byte.size() || byte[da + 1] != '[')
+    if (da + 1 >= uscita.size() || uscita[da + 1] != '[')
         return false;
     size_t fine = da + 2;
-    while (fine < byte.size() && (byte[fine] < 0x40 || byte[fine] > 0x7e))
+    while (fine < uscita.size() && (uscita[fine] < 0x40 || uscita[fine] > 0x7e))
         ++fine;
-    if (fine == byte.size())
+    if (fine == uscita.size())
         return false;
-    const std::string testo = byte.substr(da + 2, fine - da - 2);
+    const std::string testo = uscita.substr(da + 2, fine - da - 2);
     const std::vector<int> n = parametri(testo);
     const int righe = righeProssime(), colonne = prossima.colonne;
     const int passo = std::max(1, n[0]);
-    Punto& cursore = prossima.cursore;
+    Posto& cursore = prossima.cursore;
     // A move starts from the last cell where the cursor waits to wrap.
     const int qui = std::min(cursore.colonna, colonne - 1);
     da = fine;
-    switch (byte[fine]) {
+    switch (uscita[fine]) {
     case 'H':
         cursore.riga = std::min(righe, std::max(1, n[0])) - 1;
         cursore.colonna = std::min(colonne, std::max(1, n.size() > 1 ? n[1] : 1)) - 1;
@@ -225,7 +225,7 @@ bool sequenza(const std::string& byte, size_t& da)
     case 'l':
         // The alternate screen, the cursor shown or hidden: no cell changes
         // but for the alternate screen's, which the clear that follows wipes.
-        if (testo == "?1049" && byte[fine] == 'h')
+        if (testo == "?1049" && uscita[fine] == 'h')
             svuotaRighe(0, righe);
         return testo.rfind('?', 0) == 0;
     default: return false;
@@ -239,7 +239,7 @@ bool sequenza(const std::string& byte, size_t& da)
 // second: there the bytes as written are not what is meant.
 void indietroDiUno()
 {
-    Punto& cursore = prossima.cursore;
+    Posto& cursore = prossima.cursore;
     const int colonne = prossima.colonne;
     if (cursore.colonna == colonne) {
         cursore.colonna = colonne - 1;
@@ -258,7 +258,7 @@ bool stampabile(char c) { return c >= 0x20 && c < 0x7f; }
 // A run of printable characters, written row by row as the terminal wraps it.
 void scriviTesto(const char* testo, size_t quanti)
 {
-    Punto& cursore = prossima.cursore;
+    Posto& cursore = prossima.cursore;
     const int colonne = prossima.colonne;
     while (quanti > 0) {
         if (cursore.colonna == colonne) {
@@ -277,19 +277,19 @@ void scriviTesto(const char* testo, size_t quanti)
     }
 }
 
-// Writes byte on prossima as a terminal does (with its own line ends: a
+// Writes uscita on prossima as a terminal does (with its own line ends: a
 // line feed goes to the start of the next row), backspaces as the program
 // means them; false where it holds something this model does not follow.
-bool disegna(const std::string& byte)
+bool disegna(const std::string& uscita)
 {
     prossima.penna = 0;
-    for (size_t i = 0; i < byte.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(byte[i]);
-        if (stampabile(byte[i])) {
+    for (size_t i = 0; i < uscita.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(uscita[i]);
+        if (stampabile(uscita[i])) {
             size_t fine = i + 1;
-            while (fine < byte.size() && stampabile(byte[fine]))
+            while (fine < uscita.size() && stampabile(uscita[fine]))
                 ++fine;
-            scriviTesto(byte.data() + i, fine - i);
+            scriviTesto(uscita.data() + i, fine - i);
             i = fine - 1;
         } else if (c == '\n') {
             prossima.cursore.colonna = 0;
@@ -302,7 +302,7 @@ bool disegna(const std::string& byte)
             const int colonne = prossima.colonne;
             prossima.cursore.colonna =
                 std::min(colonne - 1, (std::min(prossima.cursore.colonna, colonne - 1) / 8 + 1) * 8);
-        } else if (c != 0x1b || !sequenza(byte, i)) {
+        } else if (c != 0x1b || !sequenza(uscita, i)) {
             return false;
         }
     }
@@ -330,7 +330,7 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
     prossima.fedele = true;
     if (stessaMisura(righe, colonne)) {
         prossima.cursore = mostrata.cursore;
-        if (mostrata.punto) {
+        if (mostrata.puntoDisegnato) {
             prossima.celle[cella(colonne, prossima.cursore.riga, prossima.cursore.colonna)] = VUOTA;
             tocca(prossima.cursore.riga);
         }
@@ -342,12 +342,12 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
         prossima.celle.assign(cella(colonne, righe, 0), VUOTA);
         prossima.vuote.assign(static_cast<size_t>(righe), 1);
         prossima.colonne = colonne;
-        prossima.cursore = Punto();
+        prossima.cursore = Posto();
         daDisegnare.erase(0, pulizia);
     }
     if (!disegna(daDisegnare))
         return false;
-    const Punto& qui = prossima.cursore;
+    const Posto& qui = prossima.cursore;
     if (conPunto && qui.colonna < colonne) {
         prossima.celle[cella(colonne, qui.riga, qui.colonna)] = static_cast<char>(VUOTA | INVERSO);
         tocca(qui.riga);
@@ -360,8 +360,8 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
 // A send being written: its bytes, where they leave the terminal's cursor,
 // and whether they leave it drawing in reverse video.
 struct Invio {
-    std::string byte;
-    Punto cursore;
+    std::string scritto;
+    Posto cursore;
     bool inversa = false;
 };
 
@@ -369,7 +369,7 @@ struct Invio {
 void lungoLaRiga(Invio& invio, int passi)
 {
     if (passi != 0)
-        invio.byte +=
+        invio.scritto +=
             "\x1b[" + (std::abs(passi) == 1 ? "" : std::to_string(std::abs(passi))) + (passi > 0 ? "C" : "D");
 }
 
@@ -379,23 +379,23 @@ void lungoLaRiga(Invio& invio, int passi)
 // carriage return): a screen reader hears a line end there, where the text
 // of two rows would otherwise run into one word ("mariocellulare"). Where
 // the cursor waits to wrap, only a move to a place is sure on every terminal.
-void vaiA(Invio& invio, Punto dove, int colonne)
+void vaiA(Invio& invio, Posto dove, int colonne)
 {
-    Punto& qui = invio.cursore;
+    Posto& qui = invio.cursore;
     if (dove.riga == qui.riga && dove.colonna == qui.colonna)
         return;
     if (dove.riga == qui.riga && qui.colonna < colonne) {
-        if (dove.colonna - qui.colonna == -1 && invio.byte.empty())
-            invio.byte += '\b';
+        if (dove.colonna - qui.colonna == -1 && invio.scritto.empty())
+            invio.scritto += '\b';
         else
             lungoLaRiga(invio, dove.colonna - qui.colonna);
     } else if (dove.riga > qui.riga) {
-        invio.byte.append(static_cast<size_t>(dove.riga - qui.riga), '\n');
+        invio.scritto.append(static_cast<size_t>(dove.riga - qui.riga), '\n');
         lungoLaRiga(invio, dove.colonna);
     } else if (dove.riga == 0 && dove.colonna == 0) {
-        invio.byte += "\x1b[H";
+        invio.scritto += "\x1b[H";
     } else {
-        invio.byte += "\x1b[" + std::to_string(dove.riga + 1) + ";" + std::to_string(dove.colonna + 1) + "H";
+        invio.scritto += "\x1b[" + std::to_string(dove.riga + 1) + ";" + std::to_string(dove.colonna + 1) + "H";
     }
     qui = dove;
 }
@@ -403,7 +403,7 @@ void vaiA(Invio& invio, Punto dove, int colonne)
 void cambiaPenna(Invio& invio, bool voluta)
 {
     if (invio.inversa != voluta)
-        invio.byte += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
+        invio.scritto += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
     invio.inversa = voluta;
 }
 
@@ -415,7 +415,7 @@ void scriviCelle(Invio& invio, size_t inizioRiga, int da, int a)
     for (int c = da; c < a; ++c) {
         const char contenuto = prossima.celle[inizioRiga + static_cast<size_t>(c)];
         cambiaPenna(invio, (contenuto & INVERSO) != 0);
-        invio.byte += static_cast<char>(contenuto & ~INVERSO);
+        invio.scritto += static_cast<char>(contenuto & ~INVERSO);
         ++invio.cursore.colonna;
     }
 }
@@ -476,29 +476,29 @@ std::string differenza()
         const int ultimo = ugualiFinoAllaFine(prima, dopo, colonne);
         const int vuote = vuotaDa(dopo, ultimo);
         const bool cancellaFine = !prossima.senzaFondo && ultimo > vuote;
-        vaiA(invio, Punto{r, primo}, colonne);
+        vaiA(invio, Posto{r, primo}, colonne);
         scriviCelle(invio, inizio, primo, cancellaFine ? std::max(primo, vuote) : ultimo);
         if (cancellaFine) {
             cambiaPenna(invio, false);
-            invio.byte += "\x1b[K";
+            invio.scritto += "\x1b[K";
         }
     }
     cambiaPenna(invio, false);
-    const Punto dove = prossima.cursore;
+    const Posto dove = prossima.cursore;
     if (dove.colonna == colonne) {
         // Waiting to wrap, as after the last cell of a row: that cell is written again.
-        vaiA(invio, Punto{dove.riga, colonne - 1}, colonne);
+        vaiA(invio, Posto{dove.riga, colonne - 1}, colonne);
         scriviCelle(invio, cella(colonne, dove.riga, 0), colonne - 1, colonne);
         cambiaPenna(invio, false);
     } else {
         vaiA(invio, dove, colonne);
     }
-    return invio.byte;
+    return invio.scritto;
 }
 
 // A cell written at the end of a row leaves the cursor waiting to wrap, where
 // a step back would land one cell short: the cursor is put back in place.
-std::string ritornaDopoUltima(Punto dove, int colonne)
+std::string ritornaDopoUltima(Posto dove, int colonne)
 {
     if (dove.colonna < colonne - 1)
         return INDIETRO;
@@ -511,15 +511,15 @@ std::string ritornaDopoUltima(Punto dove, int colonne)
 // followed the output (seguita).
 std::string comeScritta(const std::string& uscita, int righe, int colonne, bool conPunto, bool seguita)
 {
-    const bool daCancellare = mostrata.punto && uscita.rfind(PULISCI_SCHERMO, 0) != 0;
+    const bool daCancellare = mostrata.puntoDisegnato && uscita.rfind(PULISCI_SCHERMO, 0) != 0;
     std::string invio;
     if (daCancellare)
-        invio = CURSORE_CANCELLATO +
+        invio = CANCELLA_PUNTO +
                 (mostrata.conosciuta ? ritornaDopoUltima(mostrata.cursore, mostrata.colonne) : INDIETRO);
     invio += prossima.senzaFondo ? conSchermoDipinto(uscita, righe, colonne) : uscita;
     if (!conPunto || (seguita && prossima.cursore.colonna == colonne))
         return invio;
-    return invio + cursoreDisegnato() + (seguita ? ritornaDopoUltima(prossima.cursore, colonne) : INDIETRO);
+    return invio + disegnaPunto() + (seguita ? ritornaDopoUltima(prossima.cursore, colonne) : INDIETRO);
 }
 
 // What is left of the output before its last clear once the clear has wiped
@@ -549,7 +549,7 @@ std::string ridipinta(const std::string& uscita, int righe, int colonne)
     mostrata.vuote.assign(static_cast<size_t>(righe), 1);
     mostrata.righe = righe;
     mostrata.colonne = colonne;
-    mostrata.cursore = Punto();
+    mostrata.cursore = Posto();
     toccaTutte();
     return invio + differenza();
 }
@@ -612,7 +612,7 @@ std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bo
     mostrata.colonne = colonne;
     mostraProssima(seguita && stessa);
     mostrata.cursore = prossima.cursore;
-    mostrata.punto = conPunto && !(seguita && prossima.cursore.colonna == colonne);
+    mostrata.puntoDisegnato = conPunto && !(seguita && prossima.cursore.colonna == colonne);
     mostrata.puntoVoluto = conPunto;
     return invio;
 }
@@ -624,10 +624,10 @@ std::string videataRidisegnata(const std::string& schermo, int righe, int colonn
     return versoLaVideata(schermo, righe, colonne, conPunto, senzaFondo);
 }
 
-bool puntoSulloSchermo() { return mostrata.punto; }
+bool puntoSulloSchermo() { return mostrata.puntoDisegnato; }
 
 void dimenticaVideata()
 {
     mostrata.conosciuta = false;
-    mostrata.punto = false;
+    mostrata.puntoDisegnato = false;
 }

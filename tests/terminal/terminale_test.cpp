@@ -31,15 +31,15 @@ const std::string PRENDI = PRENDI_SOLO + COLORI + PULISCI;
 const char RESTITUISCI[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 // The insertion point the program draws where a key is awaited: a blank cell
 // in reverse video, the terminal's cursor left on it; and that cell blank again.
-const char CURSORE[] = "\x1b[7m \x1b[27m\x1b[D";
+const char PUNTO[] = "\x1b[7m \x1b[27m\x1b[D";
 // The menu's prompt as the terminal gets it, with the insertion point after it.
-const std::string PROMPT = std::string("digita la scelta : ") + CURSORE;
+const std::string PROMPT = std::string("digita la scelta : ") + PUNTO;
 
 // One menu screen as the terminal receives it: the clear, the header, the
 // menu and the insertion point after its prompt.
 std::string menuSulTerminale(unsigned presenti)
 {
-    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU) + CURSORE;
+    return PULISCI + comeSulTerminale(intestazione(presenti) + MENU) + PUNTO;
 }
 
 // What a field shows once typed into: each key's write is the key's echo,
@@ -48,7 +48,7 @@ std::string battuto(const std::string& testo)
 {
     std::string scritto;
     for (char c : testo)
-        scritto += std::string(1, c) + CURSORE;
+        scritto += std::string(1, c) + PUNTO;
     return scritto;
 }
 
@@ -369,7 +369,7 @@ TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted
             Terminale t = avviaInTerminale(come);
             EXPECT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
             const std::string schermo = (caso.dipinto ? pittura : "") +
-                                        comeSulTerminale(intestazione(0) + MENU) + CURSORE;
+                                        comeSulTerminale(intestazione(0) + MENU) + PUNTO;
             const std::string primo = PRENDI_SOLO + caso.colori[i] + PULISCI + schermo;
             EXPECT_EQ(t.visto, primo);
             // The next screen changes only some rows: no clear, and what
@@ -452,7 +452,7 @@ TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
         ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
         EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "single keys, not echoed";
         EXPECT_EQ(t.visto.substr(primaDellaSosta),
-                  RESTITUISCI + std::string(PRENDI) + comeSulTerminale(intestazione(0) + MENU) + CURSORE)
+                  RESTITUISCI + std::string(PRENDI) + comeSulTerminale(intestazione(0) + MENU) + PUNTO)
             << "given back, then taken again and redrawn in the program's colours";
         invia(t, "v");
         ASSERT_TRUE(attendiTesto(t, "Lista vuota!!", volta)) << "the next key is a command at once";
@@ -747,9 +747,9 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     ASSERT_TRUE(attendiTesto(t, battuto("Ros"))) << t.visto;
     size_t campo = t.visto.size();
     ridimensiona(t, 40, 120);
-    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros" + std::string(CURSORE))) << t.visto;
+    ASSERT_TRUE(attendiTesto(t, "aggiungi cognome : Ros" + std::string(PUNTO))) << t.visto;
     const std::string schermoCampo = comeSulTerminale(
-        intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros" + CURSORE;
+        intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros" + PUNTO;
     EXPECT_EQ(t.visto.substr(campo), std::string(COLORI) + PULISCI + schermoCampo);
 
     invia(t, "si\rMario\r1\r e");
@@ -760,9 +760,9 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
 
     // Each redraw was one write of the whole screen, as the program wrote it.
     const std::string inizio = std::string(COLORI) + PULISCI + intestazione(0);
-    const long menuIntero = static_cast<long>((inizio + MENU + CURSORE).size());
+    const long menuIntero = static_cast<long>((inizio + MENU + PUNTO).size());
     const long campoIntero = static_cast<long>(
-        (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros" + CURSORE).size());
+        (inizio + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : Ros" + PUNTO).size());
     std::vector<long> scritture = scrittureSulloSchermo(fileTraccia);
     unlink(fileTraccia);
     if (!traccia)

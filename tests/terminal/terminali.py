@@ -690,7 +690,7 @@ def cursore_della_shell(s, cosa):
     return colore_medio(cella) if cella else None
 
 
-def cursore_nel_campo(s, cosa):
+def punto_nel_campo(s, cosa):
     """At the menu: a, then "ro" into the surname, a picture, then "s"; the
     cell "s" went into held the insertion point. The addition is completed."""
     s.scrivi('a')
@@ -788,7 +788,7 @@ def con_shell(s, cursore_misurabile=True):
     s.scrivi('rubrica')
     s.tasto('Return')
     menu_dipinto(s, 'menu')
-    cursore_nel_campo(s, 'typing')
+    punto_nel_campo(s, 'typing')
     s.scrivi('e')
     restituito(s, 'after-e', cursore_prima)
 
@@ -800,7 +800,7 @@ def con_shell(s, cursore_misurabile=True):
     s.scrivi('fg')
     s.tasto('Return')
     menu_dipinto(s, 'fg')
-    cursore_nel_campo(s, 'after-fg')
+    punto_nel_campo(s, 'after-fg')
 
     s.termina_programma()
     restituito(s, 'after-sigterm', cursore_prima)
@@ -811,7 +811,7 @@ def pannello(s):
     s.tasto('ctrl+z')
     s.scrivi('x')
     menu_dipinto(s, 'after-ctrl-z-and-x')
-    cursore_nel_campo(s, 'after-ctrl-z')
+    punto_nel_campo(s, 'after-ctrl-z')
     menu_dipinto(s, 'after-ctrl-z-added')
 
 
@@ -839,7 +839,7 @@ def colori(s, cosa, sedici):
     giudica_contrasto(s, foto, cosa, sedici)
     if not sedici:
         giudica_dipinto(s, foto, cosa)
-    cursore_nel_campo(s, cosa + '-typing')
+    punto_nel_campo(s, cosa + '-typing')
     s.scrivi('e')
 
 
