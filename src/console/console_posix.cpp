@@ -51,7 +51,7 @@ volatile sig_atomic_t ridimensionato = 0;
 // program writes goes to the terminal.
 sigset_t mascheraAttesa;
 
-std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
+std::stringbuf* trattenuta = nullptr; // holds what std::cout writes until the next send
 std::string schermo;              // the current screen since its clear, for redrawing
 long ultimaPulizia = -1;          // where in the unsent output the last clear stands
 
@@ -116,22 +116,22 @@ void misura(int& righe, int& colonne)
 // (conPunto); anything else gets the bytes as written.
 void inviaUscita(bool conPunto)
 {
-    std::string dati = uscita->str();
-    if (dati.empty() && !(schermoTerminale && conPunto && !puntoSulloSchermo()))
+    std::string uscita = trattenuta->str();
+    if (uscita.empty() && !(schermoTerminale && conPunto && !puntoSulloSchermo()))
         return;
-    uscita->str(std::string());
+    trattenuta->str(std::string());
     if (schermoTerminale) {
         int righe = 0, colonne = 0;
         misura(righe, colonne);
-        std::string invio = versoLaVideata(dati, righe, colonne, conPunto, senzaFondo);
+        std::string invio = versoLaVideata(uscita, righe, colonne, conPunto, senzaFondo);
         scriviTutto(invio.data(), invio.size());
     } else {
-        scriviTutto(dati.data(), dati.size());
+        scriviTutto(uscita.data(), uscita.size());
     }
     if (ultimaPulizia >= 0)
-        schermo = dati.substr(static_cast<size_t>(ultimaPulizia));
+        schermo = uscita.substr(static_cast<size_t>(ultimaPulizia));
     else
-        schermo += dati;
+        schermo += uscita;
     ultimaPulizia = -1;
 }
 
@@ -326,8 +326,8 @@ void scriviComando(const char* comando)
 void apriConsole()
 {
     std::ios::sync_with_stdio(false);
-    uscita = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
-    std::cout.rdbuf(uscita);
+    trattenuta = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
+    std::cout.rdbuf(trattenuta);
     // The terminal is taken only where its undoing at exit is registered:
     // without it, the program runs as it does on pipes.
     bool restituzioneRegistrata = std::atexit(chiudiConsole) == 0;

@@ -29,17 +29,17 @@ HANDLE tastiera = INVALID_HANDLE_VALUE;
 bool tastieraConsole = false;
 DWORD modoTastieraOriginale = 0;
 
-std::stringbuf* uscita = nullptr; // what std::cout has written since the last send
+std::stringbuf* trattenuta = nullptr; // holds what std::cout writes until the next send
 
 void inviaUscita()
 {
-    std::string dati = uscita->str();
-    if (dati.empty())
+    std::string uscita = trattenuta->str();
+    if (uscita.empty())
         return;
-    uscita->str(std::string());
+    trattenuta->str(std::string());
     // A console or pipe that takes no more output has no one left reading it:
     // there is nothing better to do than go on, as on POSIX.
-    (void)std::fwrite(dati.data(), 1, dati.size(), stdout);
+    (void)std::fwrite(uscita.data(), 1, uscita.size(), stdout);
     (void)std::fflush(stdout);
 }
 
@@ -152,8 +152,8 @@ int leggiByte(void*, int attesaMs)
 void apriConsole()
 {
     std::ios::sync_with_stdio(false);
-    uscita = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
-    std::cout.rdbuf(uscita);
+    trattenuta = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
+    std::cout.rdbuf(trattenuta);
     // Without a buffer of its own stdout still works, only in more writes.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     schermo = GetStdHandle(STD_OUTPUT_HANDLE);
