@@ -938,7 +938,7 @@ TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
 // and then the test cannot judge.
 TEST(TerminaleTempi, aKeyTypedAtAPersonsPaceAfterEscapeIsItsOwn)
 {
-    if (sottoEmulatore() || !straceFunziona())
+    if (!straceFunziona())
         GTEST_SKIP() << "the program's own waits cannot be traced here";
     char traccia[] = "/tmp/rubrica-escape-XXXXXX";
     close(mkstemp(traccia));
