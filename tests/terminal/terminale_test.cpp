@@ -862,7 +862,7 @@ TEST_F(TerminaleTest, keysTheLineDisciplineWouldTakeAreKeysLikeAnyOther)
         invia(t, tasto.byte);
         invia(t, "x");
         atteso += "x";
-        ASSERT_TRUE(attendiInattivo(t)) << "the key and the x after it were never both taken and shown";
+        ASSERT_TRUE(attendiInattivo(t)) << "the screen froze, or the key never reached the program: the x after it was not shown";
         EXPECT_NE(schermoVisto(t).find("aggiungi cognome : " + atteso + "\n"), std::string::npos)
             << "the field must show only the x's:\n" << schermoVisto(t);
     }

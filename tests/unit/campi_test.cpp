@@ -17,6 +17,8 @@ struct Campo {
     std::string valore;
 };
 
+void PrintTo(const Campo& caso, std::ostream* os) { *os << caso.nome; }
+
 std::string ripeti(char c, int volte) { return std::string(static_cast<size_t>(volte), c); }
 
 class CampoTest : public ::testing::TestWithParam<Campo> {};
