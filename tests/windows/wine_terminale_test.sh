@@ -5,7 +5,7 @@
 # WINDOWS is the kind of Windows it runs in: win64 or win32 (see
 # wine_windows.sh), a new prefix of its own, or the one WINEPREFIX names
 # (an installer's test runs what it installed where it installed it). The
-# third program checks the console's input mode from inside (see
+# third program checks the console's input mode and colours from inside (see
 # console_windows_test.cpp); it runs first, on a console of its own.
 # Exit status 77 (skipped) where this machine cannot run the program.
 set -euo pipefail
@@ -74,7 +74,7 @@ if [ -n "$mode_test" ]; then
     "'$loader' '$mode_test' > '$work/modes.log' 2>&1; echo \$? > '$work/modes.status'; sleep 600"
   status=$(exit_status "$work/modes.status" "the console mode check" 120)
   cat "$work/modes.log"
-  [ "$status" = 0 ] || fail "the console's input mode is not as it must be"
+  [ "$status" = 0 ] || fail "the console, seen from inside, is not as it must be (above)"
   tm kill-session -t modi
 fi
 tm new-session -d -s rubrica -x 100 -y 32 \
