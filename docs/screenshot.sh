@@ -9,13 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/release/rubrica}")
-display=:$((90 + RANDOM % 9))
-
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+. docs/xterm.sh
+open_display
 
 # With no window manager the keyboard goes to the window under the pointer
 # (xterm ignores keys sent to it directly).
@@ -23,18 +18,9 @@ keys() { xdotool mousemove --window "$window" 100 100 type --delay 100 "$1"; }
 
 # shoot PICTURE KEYS [XTERM OPTIONS]: types KEYS, photographs, then leaves.
 shoot() {
-  local picture=$1 typed=$2 terminal
+  local picture=$1 typed=$2
   shift 2
-  xterm "$@" -geometry 84x26+0+0 -fa 'DejaVu Sans Mono' -fs 13 -title rubrica \
-    -e env TERM=xterm-256color "$program" &
-  terminal=$!
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^rubrica$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "xterm did not open" >&2; exit 1; }
-  sleep 1.5 # the program draws its first screen
+  open_xterm 13 "$@"
   [ -z "$typed" ] || { keys "$typed"; sleep 1; }
   import -window "$window" "$picture"
   [ -z "$typed" ] || keys $'x\rm\r1\r '

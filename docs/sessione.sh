@@ -9,25 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/release/rubrica}")
-display=:$((90 + RANDOM % 9))
+. docs/xterm.sh
+open_display
 frames=$(mktemp -d)
-
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
-xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$frames"' EXIT
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-
-xterm -geometry 84x26+0+0 -fa 'DejaVu Sans Mono' -fs 12 -title rubrica \
-  -e env TERM=xterm-256color "$program" &
-terminal=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^rubrica$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "xterm did not open" >&2; exit 1; }
-sleep 1.5 # the program draws its first screen
+open_xterm 12
 # With no window manager the keyboard goes to the window under the pointer.
 xdotool mousemove --window "$window" 100 100
 

@@ -101,6 +101,13 @@ std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
     return "a" + cognome + "\r" + nome + "\r" + numero + "\r" + " ";
 }
 
+std::string schermoNuovo(unsigned presenti, const std::string& cognome, const std::string& nome,
+                         const std::string& numero)
+{
+    return intestazione(presenti) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : " + cognome +
+           "\n\taggiungi nome : " + nome + "\n\tinserisci numero telefonico : " + numero;
+}
+
 std::string vista(const std::string& cognome, const std::string& nome, const std::string& numero)
 {
     return "\n\n\tCognome : " + cognome + "\n\tNome : " + nome + "\n\tCellulare : " + numero +

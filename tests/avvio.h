@@ -61,6 +61,10 @@ std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
 // The header as it stands at the top of each screen, for a given count.
 std::string intestazione(unsigned presenti);
 
+// The add screen once its three fields are typed, as schermi() cuts it.
+std::string schermoNuovo(unsigned presenti, const std::string& cognome, const std::string& nome,
+                         const std::string& numero);
+
 // The record view of browsing and searching.
 std::string vista(const std::string& cognome, const std::string& nome, const std::string& numero);
 

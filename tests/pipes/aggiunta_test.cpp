@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string schermoNuovo(unsigned presenti, const std::string& cognome, const std::string& nome,
-                         const std::string& numero)
-{
-    return "\f" + intestazione(presenti) + "\n\n\tNuovo contatto : \n\n" +
-           "\n\taggiungi cognome : " + cognome + "\n\taggiungi nome : " + nome +
-           "\n\tinserisci numero telefonico : " + numero;
-}
-
 // A surname of letters only, different for every n.
 std::string cognomeNumero(unsigned n)
 {
@@ -32,7 +24,7 @@ TEST(AggiuntaTest, theFirstContactScreenByScreen)
     EXPECT_EQ(esito.uscita,
               "\f" + intestazione(0) + MENU +
               "\f" + intestazione(0) +
-              schermoNuovo(0, "Rossi", "Mario", "393331234567") +
+              "\f" + schermoNuovo(0, "Rossi", "Mario", "393331234567") +
               "\f" + intestazione(0) + "\n\n\tContatto aggiunto!!" +
               "\f" + intestazione(1) + MENU);
     EXPECT_EQ(WEXITSTATUS(esito.stato), 1);
@@ -70,7 +62,7 @@ TEST(AggiuntaTest, theThousandAndFirstEntryIsTypedThenRefused)
     EXPECT_EQ(s[ultimo - 2], intestazione(1000) + MENU);
     EXPECT_EQ(s[ultimo - 3], intestazione(1000) +
                                  "\n\n\tImpossibile aggiungere altri contatti. Lista gia' piena!!");
-    EXPECT_EQ("\f" + s[ultimo - 4], schermoNuovo(1000, "Ultimo", "Escluso", "999"));
+    EXPECT_EQ(s[ultimo - 4], schermoNuovo(1000, "Ultimo", "Escluso", "999"));
     // The thousandth entry: accepted under the old count, then 1000 held and 0 free.
     EXPECT_EQ(s[ultimo - 6], intestazione(1000) + MENU);
     EXPECT_EQ(s[ultimo - 7], intestazione(999) + "\n\n\tContatto aggiunto!!");

@@ -28,13 +28,6 @@ const char ESTREMI_NOME[] = "Azzurra`{";
 const char ESTREMI_NUMERO[] = "/0123456789:";
 const Contatto ESTREMI = {"zanetti", "azzurra", "0123456789"};
 
-std::string schermoNuovo(unsigned presenti, const std::string& cognome, const std::string& nome,
-                         const std::string& numero)
-{
-    return intestazione(presenti) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : " + cognome +
-           "\n\taggiungi nome : " + nome + "\n\tinserisci numero telefonico : " + numero;
-}
-
 std::vector<std::string> aggiunta(unsigned presenti, const std::string& cognome, const std::string& nome,
                                   const std::string& numero)
 {

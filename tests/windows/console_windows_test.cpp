@@ -14,11 +14,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,15 +89,12 @@ bool tuttoIn(WORD colori)
     if (!GetConsoleScreenBufferInfo(schermo(), &info) || info.wAttributes != colori)
         return false;
     const DWORD celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    std::string attributi(celle * sizeof(WORD), '\0');
+    std::vector<WORD> attributi(celle);
     DWORD letti = 0;
     const COORD origine = {0, 0};
-    if (!ReadConsoleOutputAttribute(schermo(), reinterpret_cast<WORD*>(&attributi[0]), celle, origine, &letti))
+    if (!ReadConsoleOutputAttribute(schermo(), attributi.data(), celle, origine, &letti) || letti != celle)
         return false;
-    for (DWORD i = 0; i < letti; ++i)
-        if (reinterpret_cast<const WORD*>(attributi.data())[i] != colori)
-            return false;
-    return letti == celle;
+    return std::all_of(attributi.begin(), attributi.end(), [colori](WORD a) { return a == colori; });
 }
 
 // The first characters of the console's top row.
