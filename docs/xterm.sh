@@ -8,7 +8,9 @@
 
 open_display() {
   local display=:$((90 + RANDOM % 9))
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
+  # -noreset: the server would start itself again when xdpyinfo, its first
+  # client, leaves, and refuse xterm if it came meanwhile.
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -noreset &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true' EXIT
   for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done

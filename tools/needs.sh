@@ -73,6 +73,12 @@ needs_quick_list() {
   [ -d /usr/share/terminfo/x ] || echo ncurses-term
 }
 
+# The quick groups, built with coverage and reported per file (tools/coverage.sh).
+needs_coverage_list() {
+  needs_quick_list
+  have gcovr || echo gcovr
+}
+
 needs_test_list() {
   needs_quick_list
   have git || echo git

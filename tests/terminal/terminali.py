@@ -333,10 +333,10 @@ class Sessione:
     def apri_display(self):
         # Xvfb picks a free display itself and says which: tests side by
         # side never share one. It says so before a client can always open
-        # it (once, a terminal found no display there): the display is
-        # taken once xdpyinfo opens it, and one that never opens is left,
-        # killed as every server here is, so that nothing of it is cleaned
-        # away from under a neighbour that takes the number next.
+        # it: the display is taken once xdpyinfo opens it, and one that
+        # never opens is left, killed as every server here is, so that
+        # nothing of it is cleaned away from under a neighbour that takes
+        # the number next.
         for _ in range(5):
             server, numero = self.avvia_xvfb()
             if numero is None:
@@ -354,8 +354,12 @@ class Sessione:
 
     def avvia_xvfb(self):
         lettura, scrittura = os.pipe()
+        # -noreset: an X server starts itself again whenever its last client
+        # leaves, and refuses the clients that come meanwhile. xdpyinfo is
+        # the first client, and leaves just before the terminal comes: about
+        # one terminal in 300 found "cannot open display" there.
         server = subprocess.Popen(['Xvfb', '-displayfd', str(scrittura), '-screen', '0',
-                                   '1024x768x24', '-nolisten', 'tcp'], pass_fds=(scrittura,),
+                                   '1024x768x24', '-nolisten', 'tcp', '-noreset'], pass_fds=(scrittura,),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
         os.close(scrittura)

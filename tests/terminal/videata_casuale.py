@@ -15,7 +15,10 @@ real stop by Ctrl+Z, continued by SIGCONT. After each key, resize and
 resume, the screen of a VT model fed with everything the program sent must
 equal the screen its whole output gives for the same keys at the same size:
 every character, the cursor, every cell in the program's colours, one
-insertion point while a key is awaited (none past the end of a row).
+insertion point while a key is awaited (none past the end of a row). A
+session ends at the menu and leaves with e, as a user does: the farewell is
+judged too, and the program ends by itself, so that a build with coverage
+counts what the session ran.
 
 --seeds runs the seeds of a range (CI runs a fixed list); --minutes runs
 seeds from 1 on until the time is up; --fixed runs the cases kept from
@@ -91,7 +94,7 @@ def campo(caso, lettere, lunghezza):
 
 def sessione(seme):
     """A random session: (TERM, rows, columns, events). An event is a key (a
-    string), ('r', rows, columns) or ('z',)."""
+    string), ('r', rows, columns) or ('z',). It ends at the menu."""
     caso = random.Random(seme)
     nome = caso.choice(NOMI)
     righe, colonne = dimensione(caso)
@@ -140,8 +143,9 @@ def dimensione(caso):
     return caso.randint(10, 60), caso.randint(20, 200)
 
 
-def gioca(programma, nome, righe, colonne, eventi):
-    """Plays a session; None when every screen agrees, else what went wrong."""
+def gioca(programma, nome, righe, colonne, eventi, al_menu=False):
+    """Plays a session; None when every screen agrees, else what went wrong.
+    al_menu: the session ends at the menu, and leaves from there."""
     tasti = [e for e in eventi if isinstance(e, str)]
     uscite = v.uscite(programma, tasti)
     terminale = v.Programma(programma, nome, righe, colonne)
@@ -168,7 +172,10 @@ def gioca(programma, nome, righe, colonne, eventi):
             errori = v.differenze(schermo, testo, cursore, True)
             if errori:
                 return n, '; '.join(errori), (list(schermo.display), testo)
-        return None
+        if not al_menu:
+            return None
+        errori = v.congedo(programma, terminale, schermo, tasti, righe, colonne)
+        return (len(eventi), 'the farewell: ' + '; '.join(errori), None) if errori else None
     finally:
         terminale.chiudi()
 
@@ -211,10 +218,10 @@ def main():
     riduzione = '--shrink' in argomenti
     casi = []
     if '--fixed' in argomenti:
-        casi += [(titolo,) + caso for titolo, caso in FISSI.items()]
+        casi += [(titolo,) + caso + (False,) for titolo, caso in FISSI.items()]
     if '--seeds' in argomenti:
         primo, _, ultimo = argomenti[argomenti.index('--seeds') + 1].partition('-')
-        casi += [(f'seed {s}',) + sessione(s) for s in range(int(primo), int(ultimo or primo) + 1)]
+        casi += [(f'seed {s}',) + sessione(s) + (True,) for s in range(int(primo), int(ultimo or primo) + 1)]
     fine = None
     if '--minutes' in argomenti:
         fine = time.monotonic() + 60 * float(argomenti[argomenti.index('--minutes') + 1])
@@ -222,11 +229,12 @@ def main():
     misure, nomi = set(), set()
     seme = 1
     while casi or (fine and time.monotonic() < fine):
-        titolo, nome, righe, colonne, eventi = casi.pop(0) if casi else (f'seed {seme}',) + sessione(seme)
+        titolo, nome, righe, colonne, eventi, al_menu = (casi.pop(0) if casi else
+                                                         (f'seed {seme}',) + sessione(seme) + (True,))
         if not casi and fine:
             seme += 1
         try:
-            esito = gioca(programma, nome, righe, colonne, eventi)
+            esito = gioca(programma, nome, righe, colonne, eventi, al_menu)
         except v.NonGiudicabile as perche:
             print(f'skipped: {perche}')
             return 77

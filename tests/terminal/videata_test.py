@@ -402,20 +402,28 @@ def gioca(programma, sessione, tasti, nome, righe, colonne):
                 errori.append(f'{caso}, after {n} keys ({"".join(tasti[:n])[-12:]!r}): {errore}')
             if errori:
                 return errori
-        # The farewell: on the screen for a second and a half, without the
-        # insertion point, then the terminal given back.
-        terminale.flusso = None
-        uscita = terminale.addio()
-        restituzione = uscita.find(b'\x1b[0m\x1b[H\x1b[2J\x1b[?1049l')
-        if restituzione < 0:
-            return [f'{caso}: the terminal was not given back after e']
-        pyte.ByteStream(schermo).feed(uscita[:restituzione])
-        addio = attesi(programma, tasti + ['e'], righe, colonne)[-1]
-        for errore in differenze(schermo, addio[0], addio[1], False):
-            errori.append(f'{caso}, the farewell: {errore}')
-        return errori
+        return [f'{caso}, the farewell: {errore}'
+                for errore in congedo(programma, terminale, schermo, tasti, righe, colonne)]
     finally:
         terminale.chiudi()
+
+
+def congedo(programma, terminale, schermo, tasti, righe, colonne):
+    """Leaves through the menu with e, as a user does, after tasti: the
+    farewell on the screen for a second and a half, without the insertion
+    point, then the terminal given back and the program ended by itself.
+    What went wrong."""
+    terminale.flusso = None
+    uscita = terminale.addio()
+    restituzione = uscita.find(b'\x1b[0m\x1b[H\x1b[2J\x1b[?1049l')
+    if restituzione < 0:
+        return ['the terminal was not given back after e']
+    pyte.ByteStream(schermo).feed(uscita[:restituzione])
+    addio = attesi(programma, tasti + ['e'], righe, colonne)[-1]
+    errori = differenze(schermo, addio[0], addio[1], False)
+    if terminale.shell is not None:
+        errori.append('the program did not end after the farewell')
+    return errori
 
 
 def main():
