@@ -323,7 +323,9 @@ namespace {
 // What a job-control shell does for a program in the foreground: it runs it in
 // a process group of its own, takes the terminal back when the program stops,
 // and on a line typed at it (the user's "fg") hands the terminal over again and
-// continues the program. It ends as the program ended.
+// continues the program; on the line "kill" (the user's "kill %1") it ends the
+// stopped program as a shell does, SIGTERM and then SIGCONT, keeping the
+// terminal. It ends as the program ended.
 [[noreturn]] void comeUnaShell()
 {
     signal(SIGTTOU, SIG_IGN);
@@ -347,9 +349,12 @@ namespace {
         }
         tcsetpgrp(STDIN_FILENO, getpgrp());
         (void)!write(STDOUT_FILENO, FERMATO, sizeof FERMATO - 1);
-        char riga[64];
-        (void)!read(STDIN_FILENO, riga, sizeof riga);
-        tcsetpgrp(STDIN_FILENO, figlio);
+        char riga[64] = {};
+        (void)!read(STDIN_FILENO, riga, sizeof riga - 1);
+        if (std::strncmp(riga, "kill", 4) == 0)
+            kill(-figlio, SIGTERM);
+        else
+            tcsetpgrp(STDIN_FILENO, figlio);
         kill(-figlio, SIGCONT);
     }
 }

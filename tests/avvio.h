@@ -121,7 +121,7 @@ struct Avvio {
 // Starts the program on a new pseudo-terminal in its usual modes (canonical,
 // echo, 24 by 80), as the leader of the terminal's session, or under a small
 // job-control shell that writes FERMATO when the program stops and continues
-// it on a line.
+// it on a line (ends it on the line "kill", as kill %1 does).
 Terminale avviaInTerminale(const Avvio& come = Avvio());
 extern const char FERMATO[];
 

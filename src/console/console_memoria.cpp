@@ -1,7 +1,9 @@
 // When the bytes run out the console makes up keys from "n1\re" over and over:
 // that completes any field (a letter or a digit, then Enter), declines the
 // delete question, passes any key wait and at last leaves from the menu, so a
-// session always ends through the program's own way out.
+// session always ends through the program's own way out. A wait that none of
+// them ends is stopped by abort after MASSIMO_INVENTATI of them, where the
+// fuzzer reports it, rather than left to hang.
 #include "console_memoria.h"
 
 #include "console.h"
@@ -27,7 +29,7 @@ std::stringbuf* registro()
     return registroUscita;
 }
 const unsigned char* tasti = nullptr;
-std::size_t quanti = 0, letti = 0, inventati = 0, tastiDati = 0;
+std::size_t quanti = 0, letti = 0, inventati = 0;
 Sospeso sospeso;
 void (*controlloTasto)() = nullptr;
 
@@ -46,15 +48,13 @@ void caricaTasti(const char* dati, std::size_t lunghezza)
 {
     tasti = reinterpret_cast<const unsigned char*>(dati);
     quanti = lunghezza;
-    letti = inventati = tastiDati = 0;
+    letti = inventati = 0;
     sospeso = Sospeso{};
     registro()->str(std::string());
     std::cout.rdbuf(registro());
 }
 
 std::string uscitaRegistrata() { return registro()->str(); }
-
-std::size_t tastiLetti() { return tastiDati; }
 
 std::size_t tastiInventati() { return inventati; }
 
@@ -68,7 +68,6 @@ void pulisciSchermo() { std::cout << '\f'; }
 
 int leggiTasto()
 {
-    ++tastiDati;
     if (controlloTasto != nullptr)
         controlloTasto();
     return decodificaTasto(prossimoByte, nullptr, sospeso, false);

@@ -11,9 +11,8 @@ void caricaTasti(const char* dati, std::size_t lunghezza);
 // Everything written since caricaTasti, each clear as a form feed.
 std::string uscitaRegistrata();
 
-// How many keys were read since caricaTasti, and how many of them were made up
-// after the bytes ran out.
-std::size_t tastiLetti();
+// How many bytes were made up since caricaTasti, once the given ones ran out
+// (see console_memoria.cpp for which, and where they stop).
 std::size_t tastiInventati();
 
 // A check to run before every key is read (the fuzzer's invariants); null for none.

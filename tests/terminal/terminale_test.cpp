@@ -494,6 +494,33 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
     chiudi(t);
 }
 
+// The stopped program ended by the shell (kill %1: SIGTERM, then SIGCONT,
+// the terminal kept by the shell): it gave the terminal back at the stop,
+// and gives it back no second time. A second give-back would clear the
+// user's screen under the shell's prompt and set the terminal's modes again.
+TEST(TerminaleShell, theStoppedProgramEndedByTheShellGivesTheTerminalBackOnce)
+{
+    Avvio sottoShell;
+    sottoShell.sottoShell = true;
+    Terminale t = avviaInTerminale(sottoShell);
+    const termios prima = t.iniziali;
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    invia(t, "\x1a");
+    ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto;
+    const size_t fermato = t.visto.find(FERMATO) + strlen(FERMATO);
+    ASSERT_NE(t.visto.rfind(RESTITUISCI, fermato), std::string::npos) << "not given back at the stop";
+    rispondiAllaShell(t, "kill\n");
+    const int stato = attendiFine(t);
+    ASSERT_TRUE(WIFSIGNALED(stato)) << "the program did not end by the shell's SIGTERM: " << stato;
+    EXPECT_EQ(WTERMSIG(stato), SIGTERM);
+    // The terminal's own echo of the line typed at the shell, and nothing else.
+    EXPECT_EQ(t.visto.substr(fermato), "kill\r\n") << "written on the user's screen after the program was stopped";
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+    EXPECT_TRUE(stessiModi(prima, dopo)) << "the shell's terminal modes were changed after the stop";
+    chiudi(t);
+}
+
 // Ctrl+Z while a screen is being written, the terminal full and not read: the
 // stop waits for the screen. Given back halfway, the rest of that screen
 // would land on the user's own screen after fg, before the program took its

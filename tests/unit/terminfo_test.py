@@ -62,11 +62,12 @@ def ambiente(casa, **variabili):
 CADE = 'crashes'
 
 
-def ncurses(nome, env):
+def ncurses(nome, env, cwd=None):
     """tput's colours for nome; None where it hangs, CADE where a signal
     kills it (a broken entry it takes and then falls over)."""
     try:
-        r = subprocess.run(['tput', '-T', nome, 'colors'], env=env, capture_output=True, timeout=LIMITE / 4)
+        r = subprocess.run(['tput', '-T', nome, 'colors'], env=env, capture_output=True, timeout=LIMITE / 4,
+                           cwd=cwd)
     except subprocess.TimeoutExpired:
         return None
     if r.returncode < 0:
@@ -76,9 +77,9 @@ def ncurses(nome, env):
     return max(0, int(r.stdout))
 
 
-def nostri(aiuto, nomi, env, limite=LIMITE * 4):
+def nostri(aiuto, nomi, env, limite=LIMITE * 4, cwd=None):
     r = subprocess.run([aiuto], input=''.join(n + '\n' for n in nomi).encode(), env=env,
-                       capture_output=True, timeout=limite)
+                       capture_output=True, timeout=limite, cwd=cwd)
     if r.returncode != 0 or r.stderr:
         raise RuntimeError(f'{aiuto} failed ({r.returncode}): {r.stderr.decode()[-2000:]}')
     return [int(riga) for riga in r.stdout.split()]
@@ -381,6 +382,10 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/ti/p/p:rova', voce_piccola(99))
     os.makedirs(f'{r}/vuota')
     casa, vuota = f'{r}/casa', f'{r}/vuota'
+    # Folders named from where the program starts (CWD), whose name's first
+    # byte is above 0x7F: a value is empty only where that byte is 0.
+    scrivi(f'{r}/\u00e8casa/.terminfo/p/prova', voce_piccola(88))
+    scrivi(f'{r}/\u00e8d/p/prova', voce_piccola(89))
     # What each finds: ncurses' answer, and ours (where ncurses hangs, the
     # answer without the file it hangs on).
     return [
@@ -394,6 +399,9 @@ def luoghi(aiuto, radice):
          dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), 55),
         ('TERMINFO_DIRS with empty components', 'nel-terzo',
          dict(HOME=vuota, TERMINFO_DIRS=f':{r}/d1::{r}/d3:'), 55),
+        ('HOME whose first byte is 0xC3, from where it starts', 'prova', dict(HOME='\u00e8casa', CWD=r), 88),
+        ('TERMINFO_DIRS whose first byte is 0xC3, from where it starts', 'prova',
+         dict(HOME=vuota, TERMINFO_DIRS='\u00e8d', CWD=r), 89),
         ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), 256),
         ('TERMINFO_DIRS of one empty component', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=':'), 256),
         ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), 33),
@@ -424,6 +432,7 @@ def nei_luoghi(aiuto, radice):
     errori = []
     casi = luoghi(aiuto, radice)
     for cosa, nome, variabili, atteso, *fifo in casi:
+        cartella = variabili.pop('CWD', None)
         env = ambiente(variabili.pop('HOME'), **variabili)
         scrittore = None
         if fifo:
@@ -432,9 +441,9 @@ def nei_luoghi(aiuto, radice):
             os.write(scrittore, voce_piccola(99))
         try:
             inizio = time.monotonic()
-            nostro = nostri(aiuto, [nome], env, limite=LIMITE)[0]
+            nostro = nostri(aiuto, [nome], env, limite=LIMITE, cwd=cartella)[0]
             durata = time.monotonic() - inizio
-            loro = ncurses(nome, env)
+            loro = ncurses(nome, env, cwd=cartella)
         except subprocess.TimeoutExpired:
             errori.append(f'{cosa}: ours hangs (no answer in {LIMITE} s)')
             continue
