@@ -6,7 +6,6 @@
 #include "terminale.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,7 +46,6 @@ struct Prossima {
     std::vector<char> vuote; // as Mostrata's; a row touched may no longer be blank
     int colonne = 0;
     Posto cursore;           // where the output being followed leaves the cursor
-    char penna = 0;          // INVERSO while the output draws in reverse video
     // The rows the output has touched: only those can differ from what the
     // terminal shows (curses keeps the same account). The first and the last
     // of them bound the walks over the rows: a key typed touches one.
@@ -126,110 +124,19 @@ void aCapo()
         prossima.fedele = false;
 }
 
-// The cells of the cursor's row from da to a (excluded) made blank.
-void svuotaNellaRiga(int da, int a)
+// The clear the program writes (cursor home, then the whole screen erased),
+// starting at da: then da is its last byte. The only sequence the program
+// writes after taking the terminal; anything else is output this model does
+// not follow (false).
+bool pulizia(const std::string& uscita, size_t& da)
 {
-    const size_t inizio = cella(prossima.colonne, prossima.cursore.riga, 0);
-    prossima.celle.replace(inizio + static_cast<size_t>(da), static_cast<size_t>(a - da),
-                           static_cast<size_t>(a - da), VUOTA);
-    tocca(prossima.cursore.riga);
-}
-
-// A control sequence's numbers: ESC [ 12 ; 3 H gives 12 and 3; none given is 0.
-std::vector<int> parametri(const std::string& testo)
-{
-    std::vector<int> numeri(1, 0);
-    for (char c : testo) {
-        if (c == ';')
-            numeri.push_back(0);
-        else if (std::isdigit(static_cast<unsigned char>(c)))
-            numeri.back() = std::min(9999, numeri.back() * 10 + (c - '0'));
-    }
-    return numeri;
-}
-
-// Only the insertion point's attribute (SGR_PUNTO) matters here: every other
-// attribute the program sets is its colours, the same for every cell. 38 and
-// 48 carry a colour of their own.
-void selezionaGrafica(const std::vector<int>& numeri)
-{
-    for (size_t i = 0; i < numeri.size(); ++i) {
-        if (numeri[i] == 0 || numeri[i] == SGR_PUNTO_VIA)
-            prossima.penna = 0;
-        else if (numeri[i] == SGR_PUNTO)
-            prossima.penna = INVERSO;
-        else if ((numeri[i] == 38 || numeri[i] == 48) && i + 1 < numeri.size())
-            i += numeri[i + 1] == 2 ? 4 : 2;
-    }
-}
-
-// ESC [ K: 0 from the cursor on, 1 up to it, 2 the whole row.
-void cancellaNellaRiga(int modo)
-{
-    const int qui = std::min(prossima.cursore.colonna, prossima.colonne - 1);
-    if (modo == 0)
-        svuotaNellaRiga(qui, prossima.colonne);
-    else if (modo == 1)
-        svuotaNellaRiga(0, qui + 1);
-    else
-        svuotaNellaRiga(0, prossima.colonne);
-}
-
-// ESC [ J: 0 from the cursor on, 1 up to it, 2 the whole screen.
-void cancellaLoSchermo(int modo)
-{
-    if (modo == 2) {
-        svuotaRighe(0, righeProssime());
-        return;
-    }
-    cancellaNellaRiga(modo);
-    // The rows before or after the cursor's go whole.
-    if (modo == 1)
-        svuotaRighe(0, prossima.cursore.riga);
-    if (modo == 0)
-        svuotaRighe(prossima.cursore.riga + 1, righeProssime());
-}
-
-// One control sequence, ESC [ parameters and a final byte, starting at da;
-// false for one this model does not follow.
-bool sequenza(const std::string& uscita, size_t& da)
-{
-    if (da + 1 >= uscita.size() || uscita[da + 1] != '[')
+    const size_t lunghezza = std::strlen(PULISCI_SCHERMO);
+    if (uscita.compare(da, lunghezza, PULISCI_SCHERMO) != 0)
         return false;
-    size_t fine = da + 2;
-    while (fine < uscita.size() && (uscita[fine] < 0x40 || uscita[fine] > 0x7e))
-        ++fine;
-    if (fine == uscita.size())
-        return false;
-    const std::string testo = uscita.substr(da + 2, fine - da - 2);
-    const std::vector<int> n = parametri(testo);
-    const int righe = righeProssime(), colonne = prossima.colonne;
-    const int passo = std::max(1, n[0]);
-    Posto& cursore = prossima.cursore;
-    // A move starts from the last cell where the cursor waits to wrap.
-    const int qui = std::min(cursore.colonna, colonne - 1);
-    da = fine;
-    switch (uscita[fine]) {
-    case 'H':
-        cursore.riga = std::min(righe, std::max(1, n[0])) - 1;
-        cursore.colonna = std::min(colonne, std::max(1, n.size() > 1 ? n[1] : 1)) - 1;
-        return true;
-    case 'A': cursore.riga = std::max(0, cursore.riga - passo), cursore.colonna = qui; return true;
-    case 'B': cursore.riga = std::min(righe - 1, cursore.riga + passo), cursore.colonna = qui; return true;
-    case 'C': cursore.colonna = std::min(colonne - 1, qui + passo); return true;
-    case 'D': cursore.colonna = std::max(0, qui - passo); return true;
-    case 'J': cancellaLoSchermo(n[0]); return true;
-    case 'K': cancellaNellaRiga(n[0]); return true;
-    case 'm': selezionaGrafica(n); return true;
-    case 'h':
-    case 'l':
-        // The alternate screen, the cursor shown or hidden: no cell changes
-        // but for the alternate screen's, which the clear that follows wipes.
-        if (testo == "?1049" && uscita[fine] == 'h')
-            svuotaRighe(0, righe);
-        return testo.rfind('?', 0) == 0;
-    default: return false;
-    }
+    prossima.cursore = Posto();
+    svuotaRighe(0, righeProssime());
+    da += lunghezza - 1;
+    return true;
 }
 
 // A backspace as the program means it: back over the character before the
@@ -266,10 +173,7 @@ void scriviTesto(const char* testo, size_t quanti)
             aCapo();
         }
         const size_t qui = std::min(quanti, static_cast<size_t>(colonne - cursore.colonna));
-        char* prima = &prossima.celle[cella(colonne, cursore.riga, cursore.colonna)];
-        std::memcpy(prima, testo, qui);
-        for (size_t k = 0; prossima.penna != 0 && k < qui; ++k)
-            prima[k] = static_cast<char>(prima[k] | prossima.penna);
+        std::memcpy(&prossima.celle[cella(colonne, cursore.riga, cursore.colonna)], testo, qui);
         tocca(cursore.riga);
         cursore.colonna += static_cast<int>(qui);
         testo += qui;
@@ -280,9 +184,9 @@ void scriviTesto(const char* testo, size_t quanti)
 // Writes uscita on prossima as a terminal does (with its own line ends: a
 // line feed goes to the start of the next row), backspaces as the program
 // means them; false where it holds something this model does not follow.
+// The program writes text, line feeds, tabs, backspaces and its clear.
 bool disegna(const std::string& uscita)
 {
-    prossima.penna = 0;
     for (size_t i = 0; i < uscita.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(uscita[i]);
         if (stampabile(uscita[i])) {
@@ -294,15 +198,13 @@ bool disegna(const std::string& uscita)
         } else if (c == '\n') {
             prossima.cursore.colonna = 0;
             aCapo();
-        } else if (c == '\r') {
-            prossima.cursore.colonna = 0;
         } else if (c == '\b') {
             indietroDiUno();
         } else if (c == '\t') {
             const int colonne = prossima.colonne;
             prossima.cursore.colonna =
                 std::min(colonne - 1, (std::min(prossima.cursore.colonna, colonne - 1) / 8 + 1) * 8);
-        } else if (c != 0x1b || !sequenza(uscita, i)) {
+        } else if (c != 0x1b || !pulizia(uscita, i)) {
             return false;
         }
     }
