@@ -34,5 +34,6 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   say "rubrica: building the program in $build (once; later runs start at once)"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRUBRICA_TESTS=OFF >>"$log" 2>&1 || failed
 fi
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target rubrica 2>&1 | progress || failed
+# As many jobs as CMake's own setting says, else one a processor.
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" --target rubrica 2>&1 | progress || failed
 exec "$build/rubrica"

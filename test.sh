@@ -28,7 +28,9 @@ case ${1:-} in
 esac
 . tools/needs.sh
 needs_setup "$([ -n "$quick" ] && echo quick || echo test)"
-jobs=$(nproc)
+# Jobs for the builds and the tests: CMake's own setting where it is given
+# (CMAKE_BUILD_PARALLEL_LEVEL=2 ./test.sh), else one a processor.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # ctest's lines are read in this shell, which counts what passed.
 shopt -s lastpipe
 

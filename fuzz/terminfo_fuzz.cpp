@@ -2,7 +2,7 @@
 // TERM among folders that hold entries: no input may read outside what it
 // is given, take a broken entry, or find an entry through a name that could
 // lead out of the folders.
-#include "console/terminfo.h"
+#include "console/terminale/terminfo.h"
 
 #include <cstdint>
 #include <cstdlib>

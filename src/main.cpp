@@ -1,32 +1,35 @@
 // The entry point: the one place that sees both the console and the commands.
 #include "commands/comandi.h"
 #include "console/console.h"
-#include "console/schermo.h"
+#include "console/menu.h"
 #include "store/contatti.h"
 
-#include <cstring>
 #include <iostream>
 
+// How long the farewell stays on the screen before the program ends.
+const unsigned CONGEDO_MS = 1500;
+
 // Draws header and menu and runs the chosen command, again and again, until
-// the user leaves: that is the only way out, since the book lives only in
-// memory. Returns after the farewell.
+// the user leaves through the menu: the book lives only in memory, so no
+// other key ends a session (the end of input ends it in the console layer).
+// Returns after the farewell.
 void gestisciMenu(nodo*& testa)
 {
     for (;;) {
         titolo();
-        char scelta = menu();
+        const char scelta = menu();
         // Any other key only draws header and menu again.
-        if (scelta == '\0' || std::strchr("avcde", scelta) == nullptr)
+        if (scelta == '\0')
             continue;
         titolo(); // every command opens on a fresh header
         switch (scelta) {
-        case 'a': creaNodo(testa); break;
-        case 'v': visualizza(testa); break;
-        case 'c': cerca(testa); break;
-        case 'd': cancellaC(testa); break;
+        case SCELTA_AGGIUNGI: creaNodo(testa); break;
+        case SCELTA_VISUALIZZA: visualizza(testa); break;
+        case SCELTA_CERCA: cerca(testa); break;
+        case SCELTA_CANCELLA: cancellaC(testa); break;
         default:
             std::cout << "\n\n\n\t\t\t   Programma terminato!!!";
-            attendi(1500);
+            attendi(CONGEDO_MS);
             return;
         }
     }
@@ -38,7 +41,6 @@ int main()
     impostaColori();
     nodo* testa = nullptr;
     gestisciMenu(testa);
-    // Leaving through the menu ends with status 1. The records still in the book
-    // go with the process.
-    return 1;
+    // The records still in the book go with the process.
+    return STATO_ALL_USCITA;
 }

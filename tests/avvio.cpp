@@ -91,7 +91,7 @@ std::string intestazione(unsigned presenti)
           << "\n\tI contatti restano in memoria fino all'uscita dal programma\n"
           << "\n\t\t\tGESTIONE DI UNA RUBRICA TELEFONICA\n"
           << "\n\t\tcontatti presenti : " << presenti
-          << "\tspazio disponibile : " << 1000 - presenti << "\n";
+          << "\tspazio disponibile : " << CAPIENZA_DETTA - presenti << "\n";
     return testo.str();
 }
 
@@ -690,7 +690,7 @@ void rispondiAllaShell(Terminale& t, const std::string& riga)
     (void)!write(t.master, riga.data(), riga.size());
 }
 
-void invia(Terminale& t, const std::string& tasti)
+void digita(Terminale& t, const std::string& tasti)
 {
     if (tasti.find('\x1a') != std::string::npos)
         t.scrittiMinimi = scrittureSulTerminale(t) + 1;
@@ -734,7 +734,7 @@ bool stessiModi(const termios& a, const termios& b)
 
 void esceERestituisce(Terminale& t, const termios& prima)
 {
-    invia(t, "e");
+    digita(t, "e");
     int stato = attendiFine(t);
     ASSERT_TRUE(WIFEXITED(stato)) << stato;
     EXPECT_EQ(WEXITSTATUS(stato), 1);

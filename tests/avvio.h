@@ -59,6 +59,11 @@ std::string tastiAggiunta(const std::string& cognome, const std::string& nome,
                           const std::string& numero);
 
 // The header as it stands at the top of each screen, for a given count.
+// How many contacts the book holds at most, as a user is told: the tests'
+// one statement of it, apart from the program's own, so that a slip there is
+// seen. (Scripts and documents that state it: docs/developing.md.)
+const unsigned CAPIENZA_DETTA = 1000;
+
 std::string intestazione(unsigned presenti);
 
 // The add screen once its three fields are typed, as schermi() cuts it.
@@ -189,7 +194,7 @@ Consumo consumo(pid_t pid);
 // polls). Waiting on a terminal costs neither, on any machine.
 void attesaSenzaCosto(Terminale& t, double secondi = 1);
 
-void invia(Terminale& t, const std::string& tasti);
+void digita(Terminale& t, const std::string& tasti);
 
 // Waits for the program to end, reading what it writes meanwhile; the wait
 // status, or -1 if it has not ended in time (it is then killed).

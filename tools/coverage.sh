@@ -18,6 +18,13 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DRUBRICA_TESTS=ON -DRUBRICA_WERRO
   -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
 cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 find "$dir" -name '*.gcda' -delete
+# What a source that has moved or gone left behind would be reported as never run.
+find "$dir" -path '*.dir/*' -name '*.cpp.gcno' | while read -r notes; do
+  source=${notes#*.dir/}
+  source=${source#__/}
+  source=${source%.gcno}
+  case $source in src/*) [ -e "$source" ] || rm -f "$notes" ;; esac
+done
 (cd "$dir" && ctest -L '^(unit|end-to-end|terminal)$' -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
    --output-on-failure) | tail -n 4
 # Branches the compiler adds for exceptions (the program throws none, and

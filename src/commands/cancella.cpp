@@ -3,7 +3,7 @@
 #include "comandi.h"
 
 #include "../console/console.h"
-#include "../console/schermo.h"
+#include "../console/menu.h"
 #include "../console/tasti.h"
 
 #include <cstring>
@@ -36,7 +36,7 @@ void cancellaC(nodo*& testa)
     if (!chiediCognome(testa, "\n\n\tInserisci il cognome del contatto da eliminare : ", ricerca))
         return;
     short conto = 0;
-    // The cursor stays on the record before the one examined, so that one can be unlinked.
+    // scorri stays on the record before the one examined, so that one can be unlinked.
     for (nodo* scorri = testa; scorri->next != nullptr; scorri = scorri->next) {
         if (std::strcmp(scorri->next->cognome, ricerca) != 0)
             continue;

@@ -4,7 +4,7 @@
 
 #include "../console/campi.h"
 #include "../console/console.h"
-#include "../console/schermo.h"
+#include "../console/menu.h"
 
 #include <cstring>
 #include <iostream>

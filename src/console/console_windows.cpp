@@ -199,7 +199,7 @@ int leggiTasto()
     int tasto = tastieraConsole ? decodificaCodiceConsole(leggiCodice, nullptr)
                                 : decodificaTasto(leggiByte, nullptr, sospeso, true);
     if (tasto == FINE_INGRESSO)
-        std::exit(1);
+        std::exit(STATO_ALL_USCITA);
     return tasto;
 }
 

@@ -4,6 +4,12 @@
 
 namespace {
 
+// The two bytes a terminal sends for Backspace, as its settings choose.
+const int BYTE_DEL = 127, BYTE_BS = 8;
+// The Windows console's prefixes of a key that has no character: 0 for the
+// function keys, 224 for the arrows and the keys of their block.
+const int PREFISSO_FUNZIONE = 0, PREFISSO_FRECCE = 224;
+
 // The next byte: the one read ahead, if there is one, else from the source.
 int prendi(FonteByte fonte, void* contesto, Sospeso& sospeso, int attesaMs)
 {
@@ -136,7 +142,7 @@ int decodificaTasto(FonteByte fonte, void* contesto, Sospeso& sospeso, bool daTe
     sospeso.dopoCr = daTesto && byte == '\r';
     if (byte == '\r' || byte == '\n')
         return TASTO_INVIO;
-    if (byte == 127 || byte == 8)
+    if (byte == BYTE_DEL || byte == BYTE_BS)
         return TASTO_CANCELLA;
     if (byte == TASTO_ESC)
         return decodificaEscape(fonte, contesto, sospeso);
@@ -148,7 +154,7 @@ int decodificaTasto(FonteByte fonte, void* contesto, Sospeso& sospeso, bool daTe
 int decodificaCodiceConsole(FonteByte fonte, void* contesto)
 {
     int codice = fonte(contesto, -1);
-    if (codice == 0 || codice == 224) {
+    if (codice == PREFISSO_FUNZIONE || codice == PREFISSO_FRECCE) {
         // The second code names the key; read it so that it is not taken for one.
         if (fonte(contesto, -1) == FINE_INGRESSO)
             return FINE_INGRESSO;

@@ -44,7 +44,7 @@ TEST(AggiuntaTest, anEntryEqualToAnExistingOneIsAcceptedAndStandsFirst)
 TEST(AggiuntaTest, theThousandAndFirstEntryIsTypedThenRefused)
 {
     std::string tasti;
-    for (unsigned n = 0; n < 1000; ++n)
+    for (unsigned n = 0; n < CAPIENZA_DETTA; ++n)
         tasti += tastiAggiunta(cognomeNumero(n), "nome", "1");
     tasti += tastiAggiunta("Ultimo", "Escluso", "999");
     tasti += "cultimo\r ";
@@ -55,17 +55,17 @@ TEST(AggiuntaTest, theThousandAndFirstEntryIsTypedThenRefused)
     // From the end: the search that finds nothing, its header, the menu and the refusal.
     ASSERT_GT(s.size(), 10u);
     size_t ultimo = s.size() - 1;
-    EXPECT_EQ(s[ultimo], intestazione(1000) + MENU);
-    EXPECT_EQ(s[ultimo - 1], intestazione(1000) +
+    EXPECT_EQ(s[ultimo], intestazione(CAPIENZA_DETTA) + MENU);
+    EXPECT_EQ(s[ultimo - 1], intestazione(CAPIENZA_DETTA) +
                                  "\n\n\tInserisci il cognome del contatto : ultimo"
                                  "\n\n\tContatto non in lista!!!");
-    EXPECT_EQ(s[ultimo - 2], intestazione(1000) + MENU);
-    EXPECT_EQ(s[ultimo - 3], intestazione(1000) +
+    EXPECT_EQ(s[ultimo - 2], intestazione(CAPIENZA_DETTA) + MENU);
+    EXPECT_EQ(s[ultimo - 3], intestazione(CAPIENZA_DETTA) +
                                  "\n\n\tImpossibile aggiungere altri contatti. Lista gia' piena!!");
-    EXPECT_EQ(s[ultimo - 4], schermoNuovo(1000, "Ultimo", "Escluso", "999"));
-    // The thousandth entry: accepted under the old count, then 1000 held and 0 free.
-    EXPECT_EQ(s[ultimo - 6], intestazione(1000) + MENU);
-    EXPECT_EQ(s[ultimo - 7], intestazione(999) + "\n\n\tContatto aggiunto!!");
+    EXPECT_EQ(s[ultimo - 4], schermoNuovo(CAPIENZA_DETTA, "Ultimo", "Escluso", "999"));
+    // The last entry that fits: accepted under the old count, then all held and 0 free.
+    EXPECT_EQ(s[ultimo - 6], intestazione(CAPIENZA_DETTA) + MENU);
+    EXPECT_EQ(s[ultimo - 7], intestazione(CAPIENZA_DETTA - 1) + "\n\n\tContatto aggiunto!!");
 }
 
 } // namespace

@@ -99,7 +99,7 @@ void aggiungi(Modello& m)
     m.tasti += digitato(nuovo.nome) + "\r";
     m.tasti += digitato(numero) + "\r";
     m.tasti += attese(1);
-    if (m.libro.size() >= 1000) {
+    if (m.libro.size() >= CAPIENZA_DETTA) {
         ++m.rifiutati;
         return;
     }
@@ -322,7 +322,7 @@ void sospendiERiprendi(Terminale& t, int& sospensioni)
 {
     nonBloccante(t.slave, false); // the shell reads its line from the same terminal
     ASSERT_TRUE(attendiInattivo(t)) << "the program never settled";
-    invia(t, "\x1a");
+    digita(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO, ++sospensioni)) << "no stop";
     rispondiAllaShell(t, "\n"); // fg
     ASSERT_TRUE(attendiTesto(t, ENTRA_SCHERMO, sospensioni + 1)) << "no resume";
@@ -375,7 +375,7 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
             break;
         }
         size_t pezzo = std::min<size_t>(static_cast<size_t>(aCaso(1, 60)), m.tasti.size() - inviati);
-        invia(t, m.tasti.substr(inviati, pezzo));
+        digita(t, m.tasti.substr(inviati, pezzo));
         inviati += pezzo;
         for (size_t prima = 0; prima != t.visto.size();) {
             prima = t.visto.size();
@@ -404,16 +404,16 @@ TEST(StressTest, aTerminalSessionWithEverythingATerminalDoes)
     ASSERT_NE(testoVisto(s).find("contatti presenti : " + std::to_string(m.libro.size()) + " "),
               std::string::npos) << testoVisto(s);
     std::vector<Contatto> visti;
-    invia(t, "v");
+    digita(t, "v");
     for (size_t n = 1; n <= m.libro.size(); ++n) {
         ASSERT_TRUE(attendiSulloSchermo(t, s, "Contatto n." + std::to_string(n) + "\n")) << testoVisto(s);
         ASSERT_TRUE(attendiInattivo(t)) << "the program never settled"; // the whole screen is read
         ASSERT_TRUE(attendiSulloSchermo(t, s, "Premere un tasto")) << testoVisto(s);
         visti.push_back(contattoVisto(s));
-        invia(t, " ");
+        digita(t, " ");
     }
     if (m.libro.empty())
-        invia(t, " ");
+        digita(t, " ");
     ASSERT_TRUE(attendiSulloSchermo(t, s, "digita la scelta :")) << "no menu after the browse";
     std::vector<Contatto> libro = m.libro;
     for (Contatto& c : libro)

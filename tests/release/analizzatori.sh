@@ -54,11 +54,13 @@ else
 fi
 # Data flows one way: the store knows nothing of the console or the commands,
 # and the console layer nothing of the commands; only the entry point,
-# src/main.cpp, sees both.
+# src/main.cpp, sees both. The terminal machinery (src/console/terminale/)
+# is seen by nothing of the phone book: it stands behind console.h.
 layering=$(grep -nE '#include "[^"]*(console|commands)/' src/store/* || true)
-layering+=$(grep -nE '#include "[^"]*commands/' src/console/* || true)
+layering+=$(grep -rnE '#include "[^"]*commands/' src/console/ || true)
+layering+=$(grep -nE '#include "[^"]*terminale/' src/*.cpp src/commands/* src/console/*.* || true)
 if [ -z "$layering" ]; then
-  echo "ok - layers: the store and the console layer include no command"
+  echo "ok - layers: the store and the console layer include no command, the phone book no terminal machinery"
 else
   printf 'not ok - an include against the flow of data:\n%s\n' "$layering"
   found=1

@@ -91,7 +91,7 @@ TEST_F(TerminaleTest, takesTheTerminalInItsColoursOnTheAlternateScreen)
     ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
     EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, without echo";
     EXPECT_NE(durante.c_lflag & ISIG, 0u) << "Ctrl+C still interrupts";
-    invia(t, "e");
+    digita(t, "e");
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
@@ -101,10 +101,10 @@ TEST_F(TerminaleTest, theMenuKeyIsNotEchoedAndTheSameScreenIsNotSentAgain)
 {
     ASSERT_TRUE(attendiInattivo(t));
     const size_t giaVisto = t.visto.size();
-    invia(t, "x");
+    digita(t, "x");
     ASSERT_TRUE(attendiInattivo(t)) << "the key was read";
     EXPECT_EQ(t.visto.substr(giaVisto), "");
-    invia(t, "e");
+    digita(t, "e");
     attendiFine(t);
 }
 
@@ -113,10 +113,10 @@ TEST_F(TerminaleTest, theMenuKeyIsNotEchoedAndTheSameScreenIsNotSentAgain)
 // contacts, the first ends the first one's pause and the second the other's.
 TEST_F(TerminaleTest, enterThenCtrlJAreTwoKeys)
 {
-    invia(t, tastiAggiunta("Rossi", "Mario", "1") + tastiAggiunta("Verdi", "Luca", "2") + "v");
+    digita(t, tastiAggiunta("Rossi", "Mario", "1") + tastiAggiunta("Verdi", "Luca", "2") + "v");
     ASSERT_TRUE(attendiInattivo(t));
     ASSERT_NE(schermoVisto(t).find("Cognome : rossi"), std::string::npos) << schermoVisto(t);
-    invia(t, "\r\n");
+    digita(t, "\r\n");
     ASSERT_TRUE(attendiInattivo(t));
     EXPECT_NE(schermoVisto(t).find("digita la scelta :"), std::string::npos) << schermoVisto(t);
     esceERestituisce(t, prima);
@@ -144,12 +144,12 @@ TEST_F(TerminaleTest, eachKeyAFieldTakesIsEchoedFirst)
         {"Backspace", '\x7f', true, true, '\b'},
     };
     for (const auto& campo : campi) {
-        invia(t, campo.arrivo);
+        digita(t, campo.arrivo);
         for (const auto& tasto : tasti) {
             SCOPED_TRACE(std::string(campo.campo) + ", " + tasto.cosa);
             ASSERT_TRUE(attendiInattivo(t));
             const size_t giaVisto = t.visto.size();
-            invia(t, std::string(1, tasto.tasto));
+            digita(t, std::string(1, tasto.tasto));
             ASSERT_TRUE(attendiInattivo(t));
             const std::string scritto = t.visto.substr(giaVisto);
             if (campo.nome ? tasto.inUnNome : tasto.inUnNumero) {
@@ -161,7 +161,7 @@ TEST_F(TerminaleTest, eachKeyAFieldTakesIsEchoedFirst)
             }
         }
     }
-    invia(t, "1\r ");
+    digita(t, "1\r ");
     esceERestituisce(t, prima);
 }
 
@@ -204,16 +204,16 @@ TEST_F(TerminaleTest, rowsFurtherDownAreReachedByLineFeeds)
     };
     for (const auto& passo : passi) {
         SCOPED_TRACE(passo.passo);
-        invia(t, passo.prima);
+        digita(t, passo.prima);
         ASSERT_TRUE(attendiInattivo(t));
         const size_t giaVisto = t.visto.size();
-        invia(t, std::string(1, passo.tasto));
+        digita(t, std::string(1, passo.tasto));
         ASSERT_TRUE(attendiInattivo(t));
         const std::string scritto = t.visto.substr(giaVisto);
         EXPECT_EQ(saltiInGiu(scritto), 0) << scritto;
         EXPECT_NE(scritto.find('\n'), std::string::npos) << "rows further down: " << scritto;
     }
-    invia(t, " e");
+    digita(t, " e");
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
@@ -222,12 +222,12 @@ TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
     // Left arrow ends in 'D' and the Delete key in '3~': neither may act as a letter.
     ASSERT_TRUE(attendiInattivo(t));
     const size_t giaVisto = t.visto.size();
-    invia(t, "\x1b[D");
+    digita(t, "\x1b[D");
     ASSERT_TRUE(attendiInattivo(t));
-    invia(t, "\x1b[3~");
+    digita(t, "\x1b[3~");
     ASSERT_TRUE(attendiInattivo(t));
     EXPECT_EQ(t.visto.substr(giaVisto), "") << "the menu stays as it is";
-    invia(t, "e");
+    digita(t, "e");
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
@@ -235,16 +235,16 @@ TEST_F(TerminaleTest, waitingForAKeyUsesNoCpu)
 {
     attesaSenzaCosto(t);
     // A lone Escape waits a moment for the rest of a sequence, then is one key.
-    invia(t, "\x1b");
+    digita(t, "\x1b");
     ASSERT_TRUE(attendiInattivo(t));
     attesaSenzaCosto(t);
-    invia(t, "e");
+    digita(t, "e");
     attendiFine(t);
 }
 
 TEST_F(TerminaleTest, leavingGivesTheTerminalBack)
 {
-    invia(t, "E");
+    digita(t, "E");
     int stato = attendiFine(t);
     ASSERT_TRUE(WIFEXITED(stato));
     EXPECT_EQ(WEXITSTATUS(stato), 1);
@@ -375,7 +375,7 @@ TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted
             // The next screen changes only some rows: no clear, and what
             // vanished is erased with blanks where the terminal would
             // erase in its own colours.
-            invia(t, "v");
+            digita(t, "v");
             EXPECT_TRUE(attendiInattivo(t));
             const std::string secondo = daQui(t.visto, primo.size());
             EXPECT_NE(schermoVisto(t).find("        Lista vuota!!\n"), std::string::npos) << schermoVisto(t);
@@ -445,7 +445,7 @@ TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
         ASSERT_TRUE(attendiInattivo(t));
         size_t primaDellaSosta = t.visto.size();
         const int richieste = static_cast<int>(occorrenze(t.visto, PROMPT));
-        invia(t, "\x1a");
+        digita(t, "\x1a");
         ASSERT_TRUE(attendiTesto(t, PROMPT, richieste + 1)) << t.visto;
         ASSERT_TRUE(attendiInattivo(t));
         termios durante{};
@@ -454,9 +454,9 @@ TEST_F(TerminaleTest, ctrlZWhoseStopNeverComesLeavesTheProgramAsItWas)
         EXPECT_EQ(t.visto.substr(primaDellaSosta),
                   RESTITUISCI + std::string(PRENDI) + comeSulTerminale(intestazione(0) + MENU) + PUNTO)
             << "given back, then taken again and redrawn in the program's colours";
-        invia(t, "v");
+        digita(t, "v");
         ASSERT_TRUE(attendiTesto(t, "Lista vuota!!", volta)) << "the next key is a command at once";
-        invia(t, " ");
+        digita(t, " ");
     }
     esceERestituisce(t, prima);
 }
@@ -472,7 +472,7 @@ TEST(TerminaleShell, ctrlZGivesTheTerminalBackAndResumeRedraws)
     for (int volta = 1; volta <= 3; ++volta) {
         SCOPED_TRACE("suspend " + std::to_string(volta));
         size_t primaDellaSosta = t.visto.size();
-        invia(t, "\x1a");
+        digita(t, "\x1a");
         ASSERT_TRUE(attendiTesto(t, FERMATO, volta)) << t.visto;
         EXPECT_NE(t.visto.find(RESTITUISCI, primaDellaSosta), std::string::npos);
         termios sospeso{};
@@ -505,7 +505,7 @@ TEST(TerminaleShell, theStoppedProgramEndedByTheShellGivesTheTerminalBackOnce)
     Terminale t = avviaInTerminale(sottoShell);
     const termios prima = t.iniziali;
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    invia(t, "\x1a");
+    digita(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto;
     const size_t fermato = t.visto.find(FERMATO) + strlen(FERMATO);
     ASSERT_NE(t.visto.rfind(RESTITUISCI, fermato), std::string::npos) << "not given back at the stop";
@@ -548,7 +548,7 @@ TEST(TerminaleShell, ctrlZWhileAScreenIsWrittenStopsAfterIt)
     }
     ASSERT_EQ(bloccato, 1) << "40 redraws of 200x60, read by nobody, never filled the terminal";
     const size_t prima = t.visto.size();
-    invia(t, "\x1a");
+    digita(t, "\x1a");
     ASSERT_TRUE(attendiTesto(t, FERMATO)) << t.visto.substr(prima);
     const size_t fermato = t.visto.find(FERMATO, prima);
     const size_t restituito = t.visto.rfind(RESTITUISCI, fermato);
@@ -593,19 +593,19 @@ TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
     } casi[] = {{"[B", "a"}, {"OQ", ""}, {"x", ""}, {"[6~", "R\rM\r"}};
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.resto);
-        invia(t, caso.prima);
+        digita(t, caso.prima);
         bool provato = false;
         for (int prova = 0; prova < 20 && !provato; ++prova) {
             ASSERT_TRUE(attendiInattivo(t));
             const size_t giaVisto = t.visto.size();
             const long risvegli = consumo(t.pid).risvegli;
             const double inviato = adesso();
-            invia(t, "\x1b");
+            digita(t, "\x1b");
             while (!(consumo(t.pid).risvegli > risvegli && nonLetti(t) == 0 &&
                      statoDelProcesso(t.pid) == 'S') &&
                    adesso() - inviato < BEN_ENTRO_L_ATTESA) {
             }
-            invia(t, caso.resto);
+            digita(t, caso.resto);
             provato = adesso() - inviato < BEN_ENTRO_L_ATTESA;
             ASSERT_TRUE(attendiInattivo(t));
             if (provato) {
@@ -615,7 +615,7 @@ TEST_F(TerminaleTest, aKeyWhoseBytesArriveApartIsStillOneKey)
         if (!provato)
             nonGiudicati += std::string(" ESC ") + caso.resto;
     }
-    invia(t, "1\r ");
+    digita(t, "1\r ");
     esceERestituisce(t, prima);
     if (!nonGiudicati.empty())
         GTEST_SKIP() << "in 20 tries this machine never sent the rest in time for:" << nonGiudicati;
@@ -633,7 +633,7 @@ TEST_F(TerminaleTest, aTerminalThatGoesAwayEndsTheProgram)
 TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
 {
     Terminale t = avviaInTerminale();
-    invia(t, "xe"); // most likely before the terminal is switched to single keys
+    digita(t, "xe"); // most likely before the terminal is switched to single keys
     int stato = attendiFine(t, 10);
     ASSERT_TRUE(WIFEXITED(stato)) << stato << t.visto;
     EXPECT_EQ(WEXITSTATUS(stato), 1);
@@ -672,27 +672,27 @@ TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)
     // At the menu each chooses nothing: the menu stays, and nothing is sent.
     ASSERT_TRUE(attendiInattivo(t));
     const size_t giaVisto = t.visto.size();
-    invia(t, "\x03");
+    digita(t, "\x03");
     ASSERT_TRUE(attendiInattivo(t));
-    invia(t, "\x1c");
+    digita(t, "\x1c");
     ASSERT_TRUE(attendiInattivo(t));
     EXPECT_EQ(t.visto.substr(giaVisto), "");
 
     // In a field neither is echoed nor kept, nor ends the entry.
-    invia(t, "aRo\x03ssi\x1c\rMa\x1crio\r3\x03" "33\r");
+    digita(t, "aRo\x03ssi\x1c\rMa\x1crio\r3\x03" "33\r");
     ASSERT_TRUE(attendiTesto(t, "Contatto aggiunto!!")) << t.visto;
     for (const char* campo : {"Rossi", "Mario", "333"})
         EXPECT_NE(t.visto.find(battuto(campo)), std::string::npos) << campo << ": " << t.visto;
     // At a key wait each counts as the key: the first ends the message, the
     // next two the pauses of a browse, one per contact.
     SchermoVisto s = schermoVuoto();
-    invia(t, "\x03" "aBianchi\rAnna\r1\r\x1c");
+    digita(t, "\x03" "aBianchi\rAnna\r1\r\x1c");
     ASSERT_TRUE(attendiSulloSchermo(t, s, "contatti presenti : 2 ")) << testoVisto(s);
-    invia(t, "v");
+    digita(t, "v");
     ASSERT_TRUE(attendiSulloSchermo(t, s, "Cognome : bianchi")) << testoVisto(s);
-    invia(t, "\x03");
+    digita(t, "\x03");
     ASSERT_TRUE(attendiSulloSchermo(t, s, "Cognome : rossi")) << testoVisto(s);
-    invia(t, "\x1c");
+    digita(t, "\x1c");
     ASSERT_TRUE(attendiSulloSchermo(t, s, "digita la scelta :")) << testoVisto(s);
     esceERestituisce(t, prima);
 }
@@ -717,7 +717,7 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
         // A round from the menu to a message and back, read as it comes: it
         // sends the same bytes every time.
         size_t giaVisto = t.visto.size();
-        invia(t, "v ");
+        digita(t, "v ");
         ASSERT_TRUE(attendiInattivo(t));
         const std::string giro = t.visto.substr(giaVisto);
         ASSERT_NE(giro.find("Lista vuota!!"), std::string::npos) << giro;
@@ -730,18 +730,18 @@ TEST(TerminaleNonBloccante, isWaitedOnAndLosesNothing)
             tasti += "v ";
             attesi += giro;
         }
-        invia(t, tasti);
+        digita(t, tasti);
         ASSERT_TRUE(attendiBloccatoInScrittura(t)) << "the program never waited on the terminal";
         ASSERT_TRUE(attendiTesto(t, giro, giri + 1, 60)) << "screens were lost";
         ASSERT_TRUE(attendiInattivo(t));
         EXPECT_TRUE(t.visto.substr(giaVisto) == attesi) << "every screen whole, in order";
 
         SchermoVisto s = schermoVuoto();
-        invia(t, tastiAggiunta("Verdi", "Luca", "42") + "v");
+        digita(t, tastiAggiunta("Verdi", "Luca", "42") + "v");
         ASSERT_TRUE(attendiSulloSchermo(t, s, "Premere un tasto per continuare . . .")) << testoVisto(s);
         EXPECT_NE(testoVisto(s).find("Cognome : verdi\n        Nome : luca\n        Cellulare : 42"),
                   std::string::npos) << testoVisto(s);
-        invia(t, " ");
+        digita(t, " ");
         esceERestituisce(t, t.iniziali);
         chiudi(t);
     }
@@ -770,7 +770,7 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
     const std::string ridisegno = COLORI + menuSulTerminale(0);
     EXPECT_EQ(t.visto.substr(primo), ridisegno + ridisegno);
 
-    invia(t, "aRos");
+    digita(t, "aRos");
     ASSERT_TRUE(attendiTesto(t, battuto("Ros"))) << t.visto;
     size_t campo = t.visto.size();
     ridimensiona(t, 40, 120);
@@ -779,7 +779,7 @@ TEST(TerminaleRidimensionato, redrawsTheCurrentScreenInOneWrite)
         intestazione(0) + "\n\n\tNuovo contatto : \n\n" + "\n\taggiungi cognome : ") + "Ros" + PUNTO;
     EXPECT_EQ(t.visto.substr(campo), std::string(COLORI) + PULISCI + schermoCampo);
 
-    invia(t, "si\rMario\r1\r e");
+    digita(t, "si\rMario\r1\r e");
     int stato = attendiFine(t);
     ASSERT_TRUE(WIFEXITED(stato)) << stato;
     EXPECT_EQ(WEXITSTATUS(stato), 1);
@@ -819,7 +819,7 @@ TEST(TerminaleRidimensionato, underGnuScreenTheRedrawPaintsTheNewSize)
     EXPECT_EQ(ridisegno.find("\x1b[41;1H"), std::string::npos) << ridisegno;
     // What vanishes from the next screen is written blank, never erased.
     const size_t dopo = t.visto.size();
-    invia(t, "v");
+    digita(t, "v");
     ASSERT_TRUE(attendiInattivo(t));
     EXPECT_EQ(t.visto.find("\x1b[K", dopo), std::string::npos) << t.visto.substr(dopo);
     EXPECT_NE(schermoVisto(t, 40, 120).find("Lista vuota!!"), std::string::npos);
@@ -859,7 +859,7 @@ TEST_F(TerminaleTest, fieldsAtTheirLimitsAreShownKeptFoundAndDeletedWhole)
     };
     for (const auto& passo : passi) {
         SCOPED_TRACE(passo.passo);
-        invia(t, passo.tasti);
+        digita(t, passo.tasti);
         ASSERT_TRUE(attendiInattivo(t));
         EXPECT_NE(schermoVisto(t).find(passo.visto), std::string::npos)
             << "the screen must show \"" << passo.visto << "\":\n" << schermoVisto(t);
@@ -882,21 +882,21 @@ TEST_F(TerminaleTest, keysTheLineDisciplineWouldTakeAreKeysLikeAnyOther)
         {"Ctrl+T", "\x14"}, {"Ctrl+Y", "\x19"}, {"a pound sign", "\xc2\xa3"}, {"an e grave", "\xc3\xa8"},
         {"a euro sign", "\xe2\x82\xac"}, {"a character of four bytes", "\xf0\x9f\x98\x80"},
     };
-    invia(t, "a");
+    digita(t, "a");
     std::string atteso;
     for (const auto& tasto : tasti) {
         SCOPED_TRACE(std::string("after ") + tasto.nome);
-        invia(t, tasto.byte);
-        invia(t, "x");
+        digita(t, tasto.byte);
+        digita(t, "x");
         atteso += "x";
         ASSERT_TRUE(attendiInattivo(t)) << "the screen froze, or the key never reached the program: the x after it was not shown";
         EXPECT_NE(schermoVisto(t).find("aggiungi cognome : " + atteso + "\n"), std::string::npos)
             << "the field must show only the x's:\n" << schermoVisto(t);
     }
-    invia(t, "\r");
+    digita(t, "\r");
     ASSERT_TRUE(attendiInattivo(t));
     EXPECT_NE(schermoVisto(t).find("aggiungi nome :"), std::string::npos) << schermoVisto(t);
-    invia(t, "a\r1\r ");
+    digita(t, "a\r1\r ");
     esceERestituisce(t, prima);
 }
 
@@ -929,7 +929,7 @@ TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
             char dieci[10];
             ASSERT_EQ(read(tubo[0], dieci, sizeof dieci), 10);
             close(tubo[0]);
-            invia(t, "x"); // the menu again, into a pipe nobody reads
+            digita(t, "x"); // the menu again, into a pipe nobody reads
             int stato = attendiFine(t);
             ASSERT_NE(stato, -1) << "the program must end when its screen is gone";
             EXPECT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGPIPE) << stato;
@@ -938,13 +938,13 @@ TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
             termios durante{};
             ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
             EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, without echo";
-            invia(t, "a");
+            digita(t, "a");
             EXPECT_TRUE(leggiFinoA("aggiungi cognome : ")) << "a key without Enter opens the addition: " << letto;
-            invia(t, "Ro");
+            digita(t, "Ro");
             EXPECT_TRUE(leggiFinoA("aggiungi cognome : Ro")) << letto;
             leggiDisponibile(t, 0);
             EXPECT_EQ(t.visto, "") << "the terminal echoed the keys or was written to";
-            invia(t, "\rA\r1\r e");
+            digita(t, "\rA\r1\r e");
             int stato = attendiFine(t);
             EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 1) << stato;
             EXPECT_TRUE(leggiFinoA("Programma terminato!!!")) << letto;
@@ -974,17 +974,17 @@ TEST(TerminaleTempi, aKeyTypedAtAPersonsPaceAfterEscapeIsItsOwn)
     come.tracciate = "pselect6";
     Terminale t = avviaInTerminale(come);
     ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    invia(t, "aRo");
+    digita(t, "aRo");
     ASSERT_TRUE(attendiInattivo(t));
-    invia(t, "\x1b");
+    digita(t, "\x1b");
     for (double limite = adesso() + 30; nonLetti(t) > 0 && adesso() < limite;)
         leggiDisponibile(t, 1);
     ASSERT_EQ(nonLetti(t), 0) << "the Escape was never read";
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a person's pace
-    invia(t, "ssi\r");
+    digita(t, "ssi\r");
     ASSERT_TRUE(attendiInattivo(t));
     const std::string schermo = schermoVisto(t);
-    invia(t, "a\r1\r e");
+    digita(t, "a\r1\r e");
     EXPECT_NE(attendiFine(t), -1);
     chiudi(t);
     // The one wait with a time limit since the Escape: for the rest of a key.

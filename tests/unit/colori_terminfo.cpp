@@ -2,7 +2,7 @@
 // standard input and one answer per line on standard output: what it looks
 // up and reads for TERM, with this process's TERMINFO, TERMINFO_DIRS and
 // HOME. The tests hold it against ncurses' own answer (tput colors).
-#include "console/terminfo.h"
+#include "console/terminale/terminfo.h"
 
 #include <iostream>
 #include <string>

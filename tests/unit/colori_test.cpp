@@ -1,7 +1,7 @@
 // The colours a terminal is asked for, from what it says of itself, and the
 // terminfo entries that say how many colours a terminal has.
-#include "console/terminale.h"
-#include "console/terminfo.h"
+#include "console/terminale/sequenze.h"
+#include "console/terminale/terminfo.h"
 #include "voce_terminfo.h"
 
 #include <gtest/gtest.h>

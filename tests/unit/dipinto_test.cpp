@@ -1,6 +1,6 @@
 // Painting the screen where the terminal erases in its own colours: every
 // clear followed by every cell of the screen written in the program's.
-#include "console/terminale.h"
+#include "console/terminale/sequenze.h"
 
 #include <gtest/gtest.h>
 

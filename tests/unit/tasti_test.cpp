@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
              {S, 'x', S, 'y', S, 0x1f, 'z'}},
         // Alt with an SS3 key, as a terminal that sends Alt as a leading Escape writes it.
         Caso{"altWithSs3", byteDi("\x1b\x1bOAx\x1b\x1bOPy"), {S, 'x', S, 'y'}},
+        // Two Escapes then a byte on either side of '[' and of 'O': the two
+        // Escapes are one key, and the byte a key of its own.
+        Caso{"twoEscapesThenAByteBesideTheIntroducers", byteDi("\x1b\x1b" "A" "\x1b\x1b" "\\" "\x1b\x1b" "N" "\x1b\x1b" "P"),
+             {S, 'A', S, '\\', S, 'N', S, 'P'}},
         // A person types the next key some 200 ms after Escape, or later: it
         // is a key of its own. Over a slow link, the rest of a key follows
         // its Escape within some tens of milliseconds: still one key.

@@ -1,9 +1,8 @@
 // The bytes that suit the terminal: taking and giving it back, the program's
 // colours as this terminal is best asked for them, a screen painted where
 // the terminal erases in its own colours, the insertion point.
-#include "terminale.h"
+#include "sequenze.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +11,8 @@ const char RESTITUISCI_SCHERMO[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 const char CANCELLA_PUNTO[] = " ";
 const char INDIETRO[] = "\x1b[D";
 const char PULISCI_SCHERMO[] = "\x1b[H\x1b[2J";
+const char CASA[] = "\x1b[H";
+const char CANCELLA_FINE_RIGA[] = "\x1b[K";
 
 namespace {
 
@@ -47,18 +48,32 @@ bool colori24Bit(const char* profondita)
 // the last cell of the last row leaves the cursor waiting to wrap, never
 // scrolls, and the cursor goes home at once.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
-std::string pittura(int righe, int colonne)
+std::string dipinto(int righe, int colonne)
 {
-    std::string pittura;
+    std::string dipinto;
     const std::string riga(static_cast<size_t>(colonne), ' ');
-    for (int r = 1; r <= righe; ++r)
-        pittura += "\x1b[" + std::to_string(r) + ";1H" + riga;
-    return pittura + "\x1b[H";
+    for (int r = 0; r < righe; ++r)
+        dipinto += vaiAlPosto(r, 0) + riga;
+    return dipinto + CASA;
 }
 
 } // namespace
 
 std::string sgr(int attributo) { return "\x1b[" + std::to_string(attributo) + "m"; }
+
+std::string vaiAlPosto(int riga, int colonna)
+{
+    return "\x1b[" + std::to_string(riga + 1) + ";" + std::to_string(colonna + 1) + "H";
+}
+
+// One cell is the sequence's own default, and goes without a number.
+std::string lungoLaRiga(int passi)
+{
+    if (passi == 0)
+        return std::string();
+    const int quanti = std::abs(passi);
+    return "\x1b[" + (quanti == 1 ? std::string() : std::to_string(quanti)) + (passi > 0 ? "C" : "D");
+}
 
 std::string disegnaPunto() { return sgr(SGR_PUNTO) + " " + sgr(SGR_PUNTO_VIA); }
 
@@ -75,11 +90,11 @@ std::string conSchermoDipinto(const std::string& uscita, int righe, int colonne)
     if (righe <= 0 || colonne <= 0)
         return uscita;
     const std::string pulisci = PULISCI_SCHERMO;
-    const std::string dipinto = pulisci + pittura(righe, colonne);
+    const std::string pulitoEDipinto = pulisci + dipinto(righe, colonne);
     std::string risultato;
     size_t da = 0;
     for (size_t p = uscita.find(pulisci); p != std::string::npos; p = uscita.find(pulisci, da)) {
-        risultato.append(uscita, da, p - da).append(dipinto);
+        risultato.append(uscita, da, p - da).append(pulitoEDipinto);
         da = p + pulisci.size();
     }
     return risultato.append(uscita, da, std::string::npos);

@@ -60,6 +60,15 @@ std::string coloriDelProgramma(const char* nome, const char* profondita, int col
 // The clear of the screen that the program writes (cursor home, then erase).
 extern const char PULISCI_SCHERMO[];
 
+// Moves of the terminal's cursor, for the screen model: home (the top left),
+// to a place (rows and columns from 0), along its row by passi cells (right
+// where positive; none for 0). And the erasing of its row from the cursor
+// to the end, in the current colours.
+extern const char CASA[];
+std::string vaiAlPosto(int riga, int colonna);
+std::string lungoLaRiga(int passi);
+extern const char CANCELLA_FINE_RIGA[];
+
 // Whether a terminal of this name (TERM; nullptr when unset) leaves the cells
 // a clear erases in its default colours rather than in the current ones: it
 // lacks background-colour erase. GNU screen's names (screen, screen-256color,

@@ -3,10 +3,9 @@
 // model follows the output, else as written or repainted whole.
 #include "videata.h"
 
-#include "terminale.h"
+#include "sequenze.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +15,8 @@ namespace {
 // (the insertion point). The program writes plain ASCII only.
 const char INVERSO = static_cast<char>(0x80);
 const char VUOTA = ' ';
+// A tab goes to the next of the terminal's stops, one every this many columns.
+const int TABULAZIONE = 8;
 
 // A place on the screen. A column equal to the width is the end of a row
 // after its last cell was written: the next character goes to the next row
@@ -57,6 +58,7 @@ struct Prossima {
     // terminal brings the new row in its own colours (senzaFondo).
     bool fedele = true;
     bool senzaFondo = false;
+    std::string bianca; // a blank row at least as wide as the screen, to compare rows with
 };
 
 Mostrata mostrata;
@@ -128,7 +130,7 @@ void aCapo()
 // starting at da: then da is its last byte. The only sequence the program
 // writes after taking the terminal; anything else is output this model does
 // not follow (false).
-bool pulizia(const std::string& uscita, size_t& da)
+bool disegnaPulizia(const std::string& uscita, size_t& da)
 {
     const size_t lunghezza = std::strlen(PULISCI_SCHERMO);
     if (uscita.compare(da, lunghezza, PULISCI_SCHERMO) != 0)
@@ -172,12 +174,12 @@ void scriviTesto(const char* testo, size_t quanti)
             cursore.colonna = 0;
             aCapo();
         }
-        const size_t qui = std::min(quanti, static_cast<size_t>(colonne - cursore.colonna));
-        std::memcpy(&prossima.celle[cella(colonne, cursore.riga, cursore.colonna)], testo, qui);
+        const size_t inRiga = std::min(quanti, static_cast<size_t>(colonne - cursore.colonna));
+        std::memcpy(&prossima.celle[cella(colonne, cursore.riga, cursore.colonna)], testo, inRiga);
         tocca(cursore.riga);
-        cursore.colonna += static_cast<int>(qui);
-        testo += qui;
-        quanti -= qui;
+        cursore.colonna += static_cast<int>(inRiga);
+        testo += inRiga;
+        quanti -= inRiga;
     }
 }
 
@@ -203,8 +205,8 @@ bool disegna(const std::string& uscita)
         } else if (c == '\t') {
             const int colonne = prossima.colonne;
             prossima.cursore.colonna =
-                std::min(colonne - 1, (std::min(prossima.cursore.colonna, colonne - 1) / 8 + 1) * 8);
-        } else if (c != 0x1b || !pulizia(uscita, i)) {
+                std::min(colonne - 1, (std::min(prossima.cursore.colonna, colonne - 1) / TABULAZIONE + 1) * TABULAZIONE);
+        } else if (c != 0x1b || !disegnaPulizia(uscita, i)) {
             return false;
         }
     }
@@ -264,16 +266,8 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
 struct Invio {
     std::string scritto;
     Posto cursore;
-    bool inversa = false;
+    bool inverso = false;
 };
-
-// A move of the terminal's cursor along its row.
-void lungoLaRiga(Invio& invio, int passi)
-{
-    if (passi != 0)
-        invio.scritto +=
-            "\x1b[" + (std::abs(passi) == 1 ? "" : std::to_string(std::abs(passi))) + (passi > 0 ? "C" : "D");
-}
 
 // The move of the terminal's cursor to dove, on a terminal colonne wide. One
 // column back, before anything else is written, is a backspace: that is
@@ -290,23 +284,23 @@ void vaiA(Invio& invio, Posto dove, int colonne)
         if (dove.colonna - qui.colonna == -1 && invio.scritto.empty())
             invio.scritto += '\b';
         else
-            lungoLaRiga(invio, dove.colonna - qui.colonna);
+            invio.scritto += lungoLaRiga(dove.colonna - qui.colonna);
     } else if (dove.riga > qui.riga) {
         invio.scritto.append(static_cast<size_t>(dove.riga - qui.riga), '\n');
-        lungoLaRiga(invio, dove.colonna);
+        invio.scritto += lungoLaRiga(dove.colonna);
     } else if (dove.riga == 0 && dove.colonna == 0) {
-        invio.scritto += "\x1b[H";
+        invio.scritto += CASA;
     } else {
-        invio.scritto += "\x1b[" + std::to_string(dove.riga + 1) + ";" + std::to_string(dove.colonna + 1) + "H";
+        invio.scritto += vaiAlPosto(dove.riga, dove.colonna);
     }
     qui = dove;
 }
 
-void cambiaPenna(Invio& invio, bool voluta)
+void cambiaInverso(Invio& invio, bool voluta)
 {
-    if (invio.inversa != voluta)
+    if (invio.inverso != voluta)
         invio.scritto += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
-    invio.inversa = voluta;
+    invio.inverso = voluta;
 }
 
 // Writes the cells of prossima from da to a (excluded) on the row that
@@ -316,7 +310,7 @@ void scriviCelle(Invio& invio, size_t inizioRiga, int da, int a)
 {
     for (int c = da; c < a; ++c) {
         const char contenuto = prossima.celle[inizioRiga + static_cast<size_t>(c)];
-        cambiaPenna(invio, (contenuto & INVERSO) != 0);
+        cambiaInverso(invio, (contenuto & INVERSO) != 0);
         invio.scritto += static_cast<char>(contenuto & ~INVERSO);
         ++invio.cursore.colonna;
     }
@@ -347,7 +341,7 @@ int ugualiFinoAllaFine(const char* a, const char* b, int n)
 int vuotaDa(const char* riga, int ultimo)
 {
     const int colonne = prossima.colonne;
-    static std::string bianca;
+    std::string& bianca = prossima.bianca;
     if (bianca.size() < static_cast<size_t>(colonne))
         bianca.assign(static_cast<size_t>(colonne), VUOTA);
     if (riga[ultimo - 1] != VUOTA ||
@@ -365,8 +359,8 @@ std::string differenza()
     Invio invio;
     invio.cursore = mostrata.cursore;
     for (int r = prossima.primaToccata; r <= prossima.ultimaToccata; ++r) {
-        const size_t qui = static_cast<size_t>(r);
-        if (!prossima.toccate[qui] || (prossima.vuote[qui] && mostrata.vuote[qui]))
+        const size_t riga = static_cast<size_t>(r);
+        if (!prossima.toccate[riga] || (prossima.vuote[riga] && mostrata.vuote[riga]))
             continue;
         const size_t inizio = cella(colonne, r, 0);
         const char* prima = mostrata.celle.data() + inizio;
@@ -376,22 +370,22 @@ std::string differenza()
             continue;
         const int primo = ugualiDallInizio(prima, dopo, colonne);
         const int ultimo = ugualiFinoAllaFine(prima, dopo, colonne);
-        const int vuote = vuotaDa(dopo, ultimo);
-        const bool cancellaFine = !prossima.senzaFondo && ultimo > vuote;
+        const int inizioBianco = vuotaDa(dopo, ultimo);
+        const bool cancellaFine = !prossima.senzaFondo && ultimo > inizioBianco;
         vaiA(invio, Posto{r, primo}, colonne);
-        scriviCelle(invio, inizio, primo, cancellaFine ? std::max(primo, vuote) : ultimo);
+        scriviCelle(invio, inizio, primo, cancellaFine ? std::max(primo, inizioBianco) : ultimo);
         if (cancellaFine) {
-            cambiaPenna(invio, false);
-            invio.scritto += "\x1b[K";
+            cambiaInverso(invio, false);
+            invio.scritto += CANCELLA_FINE_RIGA;
         }
     }
-    cambiaPenna(invio, false);
+    cambiaInverso(invio, false);
     const Posto dove = prossima.cursore;
     if (dove.colonna == colonne) {
         // Waiting to wrap, as after the last cell of a row: that cell is written again.
         vaiA(invio, Posto{dove.riga, colonne - 1}, colonne);
         scriviCelle(invio, cella(colonne, dove.riga, 0), colonne - 1, colonne);
-        cambiaPenna(invio, false);
+        cambiaInverso(invio, false);
     } else {
         vaiA(invio, dove, colonne);
     }
@@ -404,7 +398,7 @@ std::string ritornaDopoUltima(Posto dove, int colonne)
 {
     if (dove.colonna < colonne - 1)
         return INDIETRO;
-    return "\x1b[" + std::to_string(dove.riga + 1) + ";" + std::to_string(dove.colonna + 1) + "H";
+    return vaiAlPosto(dove.riga, dove.colonna);
 }
 
 // The output as the program wrote it, after the erasing of an insertion point
@@ -519,17 +513,13 @@ std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bo
     return invio;
 }
 
-std::string videataRidisegnata(const std::string& schermo, int righe, int colonne, bool senzaFondo)
+std::string videataRidisegnata(const std::string& videata, int righe, int colonne, bool senzaFondo)
 {
     const bool conPunto = mostrata.puntoVoluto;
-    dimenticaVideata();
-    return versoLaVideata(schermo, righe, colonne, conPunto, senzaFondo);
+    // What the terminal shows is forgotten: the screen goes whole.
+    mostrata.conosciuta = false;
+    mostrata.puntoDisegnato = false;
+    return versoLaVideata(videata, righe, colonne, conPunto, senzaFondo);
 }
 
 bool puntoSulloSchermo() { return mostrata.puntoDisegnato; }
-
-void dimenticaVideata()
-{
-    mostrata.conosciuta = false;
-    mostrata.puntoDisegnato = false;
-}

@@ -3,16 +3,15 @@
 // so the program can be scripted through pipes: a pipe gets no terminal modes,
 // and output that goes to no terminal gets no escape sequences at all, only a
 // form feed where the screen is cleared.
-#include "console.h"
-#include "tasti.h"
-#include "terminale.h"
+#include "../console.h"
+#include "../tasti.h"
+#include "sequenze.h"
 #include "terminfo.h"
 #include "videata.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -52,7 +51,7 @@ volatile sig_atomic_t ridimensionato = 0;
 sigset_t mascheraAttesa;
 
 std::stringbuf* trattenuta = nullptr; // holds what std::cout writes until the next send
-std::string schermo;              // the current screen since its clear, for redrawing
+std::string videata;              // on a terminal, the current screen since its clear, for redrawing
 long ultimaPulizia = -1;          // where in the unsent output the last clear stands
 
 unsigned char ingresso[256];
@@ -128,10 +127,10 @@ void inviaUscita(bool conPunto)
     } else {
         scriviTutto(uscita.data(), uscita.size());
     }
-    if (ultimaPulizia >= 0)
-        schermo = uscita.substr(static_cast<size_t>(ultimaPulizia));
-    else
-        schermo += uscita;
+    if (schermoTerminale && ultimaPulizia >= 0)
+        videata = uscita.substr(static_cast<size_t>(ultimaPulizia));
+    else if (schermoTerminale)
+        videata += uscita;
     ultimaPulizia = -1;
 }
 
@@ -150,7 +149,7 @@ void entraModoTasti()
     tcsetattr(STDIN_FILENO, TCSANOW, &modi);
 }
 
-// Async-signal-safe: only write and tcsetattr.
+// Async-signal-safe: only write, select and tcsetattr.
 void restituisciTerminale()
 {
     if (!terminalePreso)
@@ -232,12 +231,12 @@ void installaSegnali()
 // The screen as it stands, sent again whole in one write, after what must come first.
 void ridisegna(const char* prima)
 {
-    if (!schermoTerminale || schermo.empty())
+    if (!schermoTerminale || videata.empty())
         return;
     int righe = 0, colonne = 0;
     misura(righe, colonne);
     std::string disegno = prima + (coloriImpostati ? colori : "") +
-                          videataRidisegnata(schermo, righe, colonne, senzaFondo);
+                          videataRidisegnata(videata, righe, colonne, senzaFondo);
     scriviTutto(disegno.data(), disegno.size());
 }
 
@@ -364,7 +363,7 @@ int leggiTasto()
     inviaUscita(true);
     int tasto = decodificaTasto(leggiByte, nullptr, sospeso, !tastieraTerminale);
     if (tasto == FINE_INGRESSO)
-        std::exit(1);
+        std::exit(STATO_ALL_USCITA);
     return tasto;
 }
 

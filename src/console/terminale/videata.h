@@ -12,21 +12,18 @@
 // shows to what uscita (the program's output since the last send) draws on
 // it, with the insertion point drawn after it when conPunto. Only the cells
 // that change are written, and the first byte after a key is that key's echo
-// (a typed character, or Backspace's \b), which is how a screen reader knows
-// it was typed. Where what the terminal shows is not known (the first screen,
+// (a typed character, or the \b that starts Backspace's \b \b), which is how
+// a screen reader knows it was typed. Where what the terminal shows is not known (the first screen,
 // an unknown size, output this model does not follow) the output goes as the
 // program wrote it, painted whole after each clear where senzaFondo says the
 // terminal erases in its own colours.
 std::string versoLaVideata(const std::string& uscita, int righe, int colonne, bool conPunto,
                            bool senzaFondo);
 
-// The screen drawn again whole, as after a resize or a resume: schermo is the
-// program's output since its last clear, and the insertion point is drawn
-// again if it was.
-std::string videataRidisegnata(const std::string& schermo, int righe, int colonne, bool senzaFondo);
+// The screen drawn again whole, as after a resize or a resume, where what
+// the terminal shows is no longer known: videata is the program's output
+// since its last clear, and the insertion point is drawn again if it was.
+std::string videataRidisegnata(const std::string& videata, int righe, int colonne, bool senzaFondo);
 
 // Whether the insertion point is drawn on the terminal now.
 bool puntoSulloSchermo();
-
-// Forgets what the terminal shows (it was given back): the next screen goes whole.
-void dimenticaVideata();

@@ -9,9 +9,10 @@
 namespace {
 
 const int MAGIA_CLASSICA = 0432, MAGIA_ESTESA = 01036;
-// ncurses reads no more than this of a file, and no more of its names. Its
-// checks of the sizes in a header hold them below a limit of each format's.
-const int MASSIMO_VOCE = 32768, MASSIMO_NOMI = 512, MASSIMO_CLASSICO = 4096;
+// ncurses reads no more of an entry's names than this (of the file, no more
+// than MASSIMO_VOCE). Its checks of the sizes in a header hold them below a
+// limit of each format's: MASSIMO_VOCE for the extended one.
+const int MASSIMO_NOMI = 512, MASSIMO_CLASSICO = 4096;
 // Where the capabilities this reader needs stand in their tables.
 const int GENERICO = 6, COLORI = 13;
 const int CLEAR = 5, CUP = 10, CUD1 = 11, HOME = 12;

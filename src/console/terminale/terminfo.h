@@ -7,6 +7,10 @@
 
 #include <string>
 
+// ncurses reads no more of an entry's file than this, and takes no larger
+// entry; nor does this reader.
+const int MASSIMO_VOCE = 32768;
+
 // How many colours the compiled entry voce gives (its "colors"): 0 when it
 // gives none, or where ncurses finds no entry in these bytes. Where ncurses
 // would refuse the terminal as a whole (a generic one), 0 too.

@@ -11,9 +11,6 @@
 
 namespace {
 
-// ncurses reads no more of a file than this; nor do we.
-const size_t MASSIMO_VOCE = 32768;
-
 // ncurses' rule: no folder separator, which would lead out of the folders,
 // and no list separator. ("." and ".." need no rule of their own: after the
 // letter's folder they name a folder, which is no entry.)
@@ -36,8 +33,9 @@ std::string leggiFile(const std::string& percorso)
     std::string contenuto;
     if (fstat(fd, &stato) == 0 && S_ISREG(stato.st_mode)) {
         char blocco[4096];
-        while (contenuto.size() < MASSIMO_VOCE) {
-            const ssize_t letti = read(fd, blocco, std::min(sizeof blocco, MASSIMO_VOCE - contenuto.size()));
+        const size_t massimo = static_cast<size_t>(MASSIMO_VOCE);
+        while (contenuto.size() < massimo) {
+            const ssize_t letti = read(fd, blocco, std::min(sizeof blocco, massimo - contenuto.size()));
             if (letti < 0 && errno == EINTR)
                 continue;
             if (letti <= 0)
