@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti)
         return 0;
     const std::string resto(reinterpret_cast<const char*>(dati) + 1, quanti - 1);
     if (dati[0] % 4 != 0) {
-        const int colori = coloriNellaVoce(resto);
+        const int colori = quantiColoriNellaVoce(resto);
         if (colori < 0 || (colori > 0 && !voceValida(resto)))
             std::abort();
         return 0;

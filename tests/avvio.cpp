@@ -205,9 +205,9 @@ std::string tastiDaInviare(const std::string& tasti)
 // left to fill the test's memory until the time limit.
 const size_t USCITA_MASSIMA = size_t{64} << 20;
 
-bool uscitaSenzaFine(size_t byte)
+bool uscitaSenzaFine(size_t quanti)
 {
-    if (byte <= USCITA_MASSIMA)
+    if (quanti <= USCITA_MASSIMA)
         return false;
     ADD_FAILURE() << "the program wrote more than " << (USCITA_MASSIMA >> 20)
                   << " MB: it never ends?";
@@ -458,17 +458,6 @@ std::vector<long> scrittureSulloSchermo(const std::string& traccia)
     return dimensioni;
 }
 
-bool attendiTesto(Terminale& t, const std::string& testo, int volte, double secondi)
-{
-    double limite = adesso() + secondi;
-    while (occorrenze(t.visto, testo) < static_cast<size_t>(volte)) {
-        if (adesso() > limite)
-            return false;
-        leggiDisponibile(t, 50);
-    }
-    return true;
-}
-
 int nonLetti(const Terminale& t)
 {
     int quanti = 0;
@@ -658,6 +647,60 @@ char statoDelProcesso(pid_t pid)
     return campi.empty() || campi[0].empty() ? 0 : campi[0][0];
 }
 
+namespace {
+
+// Whether a process has a signal waiting for it (its own or its group's):
+// one that a wait lets in is about to wake it.
+bool segnaliInArrivo(pid_t pid)
+{
+    std::ifstream stato("/proc/" + std::to_string(pid) + "/status");
+    for (std::string riga; std::getline(stato, riga);)
+        if ((riga.rfind("SigPnd:", 0) == 0 || riga.rfind("ShdPnd:", 0) == 0) &&
+            riga.find_first_not_of("0\t ", 7) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Whether nothing more can reach the terminal without a key: the program has
+// ended and all it wrote is read here; or it waits for a key with no time
+// limit, with every key sent to it read, no key queued, no signal on its way,
+// and all it wrote read here, the same at two looks 50 ms apart. False
+// where the kernel does not say what the program waits for.
+bool nullaPiuInArrivo(Terminale& t)
+{
+    const pid_t pid = programma(t);
+    const char stato = statoDelProcesso(pid);
+    if (stato == 0 || stato == 'Z') {
+        leggiDisponibile(t, 50);
+        return nienteDaLeggere(t);
+    }
+    const auto fermo = [&t, pid]() {
+        return inAttesaDiUnTasto(pid) == 1 && !segnaliInArrivo(pid) && nonLetti(t) == 0 &&
+               lettureDelProgramma(t) - t.lettiPrima >= t.daLeggere && nienteDaLeggere(t) &&
+               t.ricevuti >= scrittureSulTerminale(t);
+    };
+    if (!fermo())
+        return false;
+    const long scritti = scrittureSulTerminale(t), letti = lettureDelProgramma(t);
+    leggiDisponibile(t, 50);
+    return fermo() && scrittureSulTerminale(t) == scritti && lettureDelProgramma(t) == letti;
+}
+
+} // namespace
+
+// Ends at the limit, or as soon as the text can no longer come: a failing
+// test says so at once rather than at its limit.
+bool attendiTesto(Terminale& t, const std::string& testo, int volte, double secondi)
+{
+    double limite = adesso() + secondi;
+    while (occorrenze(t.visto, testo) < static_cast<size_t>(volte)) {
+        if (adesso() > limite || nullaPiuInArrivo(t))
+            return occorrenze(t.visto, testo) >= static_cast<size_t>(volte);
+        leggiDisponibile(t, 50);
+    }
+    return true;
+}
+
 Consumo consumo(pid_t pid)
 {
     Consumo c;
@@ -808,9 +851,9 @@ void sequenzaVista(SchermoVisto& s, const std::string& corpo, char finale)
 
 } // namespace
 
-void leggiSulloSchermo(SchermoVisto& s, const std::string& byte)
+void leggiSulloSchermo(SchermoVisto& s, const std::string& uscita)
 {
-    const std::string tutto = s.sospeso + byte;
+    const std::string tutto = s.sospeso + uscita;
     s.sospeso.clear();
     for (size_t i = 0; i < tutto.size(); ++i) {
         const char c = tutto[i];

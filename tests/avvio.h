@@ -222,7 +222,7 @@ struct SchermoVisto {
     size_t letti = 0;                  // how much of a terminal's output it has followed
 };
 SchermoVisto schermoVuoto(int righe = 24, int colonne = 80);
-void leggiSulloSchermo(SchermoVisto& s, const std::string& byte);
+void leggiSulloSchermo(SchermoVisto& s, const std::string& uscita);
 // The rows shown, without their trailing blanks, joined by line feeds.
 std::string testoVisto(const SchermoVisto& s);
 

@@ -28,6 +28,23 @@ bool confermaCandidato(const nodo* candidato)
     return scelta == 's';
 }
 
+// Offers candidato when it bears the surname sought, and counts it: true
+// when the user confirms.
+bool confermato(const nodo* candidato, const char* ricerca, short& conto)
+{
+    if (std::strcmp(candidato->cognome, ricerca) != 0)
+        return false;
+    ++conto;
+    return confermaCandidato(candidato);
+}
+
+// A message, then any key.
+void annuncia(const char* messaggio)
+{
+    std::cout << messaggio;
+    leggiTasto();
+}
+
 } // namespace
 
 void cancellaC(nodo*& testa)
@@ -38,24 +55,16 @@ void cancellaC(nodo*& testa)
     short conto = 0;
     // scorri stays on the record before the one examined, so that one can be unlinked.
     for (nodo* scorri = testa; scorri->next != nullptr; scorri = scorri->next) {
-        if (std::strcmp(scorri->next->cognome, ricerca) != 0)
-            continue;
-        ++conto;
-        if (confermaCandidato(scorri->next)) {
+        if (confermato(scorri->next, ricerca, conto)) {
             eliminaDopo(scorri);
-            std::cout << "\n\n\tContatto eliminato!!!";
-            leggiTasto();
+            annuncia("\n\n\tContatto eliminato!!!");
             return;
         }
     }
     // The first record has no record before it; it is offered last.
-    if (std::strcmp(testa->cognome, ricerca) == 0) {
-        ++conto;
-        if (confermaCandidato(testa)) {
-            eliminaPrimo(testa);
-            std::cout << "\n\n\tContatto eliminato!!";
-            leggiTasto();
-        }
+    if (confermato(testa, ricerca, conto)) {
+        eliminaPrimo(testa);
+        annuncia("\n\n\tContatto eliminato!!");
     }
     if (conto == 0) {
         std::cout << "\n\n\tNessun contatto trovato con : '" << ricerca << "'";

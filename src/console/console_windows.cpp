@@ -21,14 +21,27 @@ namespace {
 const WORD BLU_SU_BIANCO = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE |
                            BACKGROUND_INTENSITY | FOREGROUND_BLUE;
 
-HANDLE schermo = INVALID_HANDLE_VALUE;
-bool schermoConsole = false;
-WORD coloriOriginali = 0;
-volatile LONG coloriCambiati = 0;
-HANDLE tastiera = INVALID_HANDLE_VALUE;
-bool tastieraConsole = false;
-DWORD modoTastieraOriginale = 0;
+// The console's display, or the file or pipe the output goes to instead.
+struct Schermo {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool diConsole = false;
+    WORD attributiOriginali = 0;          // the console's own colours, given back at the end
+    volatile LONG attributiCambiati = 0;  // set once the program's colours are on it
+};
 
+// The console's keyboard, or the file or pipe the keys come from instead:
+// those bytes read ahead, and what one key leaves for the next.
+struct Tastiera {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool diConsole = false;
+    DWORD modoOriginale = 0;
+    unsigned char letti[256];
+    DWORD inizio = 0, fine = 0;
+    Sospeso sospeso;
+};
+
+Schermo schermo;
+Tastiera tastiera;
 std::stringbuf* trattenuta = nullptr; // holds what std::cout writes until the next send
 
 void inviaUscita()
@@ -45,37 +58,37 @@ void inviaUscita()
 
 const COORD ORIGINE = {0, 0};
 
-// The number of cells in the console buffer and the colours text is written
-// in; false when the output is no console.
+// The number of cells in the console buffer and the attributes text is
+// written in; false when the output is no console.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a DWORD& cannot bind to a WORD, nor the other way
-bool misuraSchermo(DWORD& celle, WORD& colori)
+bool misuraSchermo(DWORD& quanteCelle, WORD& attributi)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(schermo, &info))
+    if (!GetConsoleScreenBufferInfo(schermo.handle, &info))
         return false;
-    celle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    colori = info.wAttributes;
+    quanteCelle = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    attributi = info.wAttributes;
     return true;
 }
 
-// Every cell of the console buffer, and the text written from now on, in the given colours.
-void coloraTutto(WORD colori)
+// Every cell of the console buffer, and the text written from now on, in the given attributes.
+void coloraTutto(WORD attributi)
 {
-    DWORD celle = 0, fatte = 0;
+    DWORD quanteCelle = 0, fatte = 0;
     WORD correnti = 0;
-    if (!misuraSchermo(celle, correnti))
+    if (!misuraSchermo(quanteCelle, correnti))
         return;
-    FillConsoleOutputAttribute(schermo, colori, celle, ORIGINE, &fatte);
-    SetConsoleTextAttribute(schermo, colori);
+    FillConsoleOutputAttribute(schermo.handle, attributi, quanteCelle, ORIGINE, &fatte);
+    SetConsoleTextAttribute(schermo.handle, attributi);
 }
 
 // The console as the program found it: its colours and its input mode.
 void restituisciConsole()
 {
-    if (InterlockedExchange(&coloriCambiati, 0) != 0)
-        coloraTutto(coloriOriginali);
-    if (tastieraConsole)
-        SetConsoleMode(tastiera, modoTastieraOriginale);
+    if (InterlockedExchange(&schermo.attributiCambiati, 0) != 0)
+        coloraTutto(schermo.attributiOriginali);
+    if (tastiera.diConsole)
+        SetConsoleMode(tastiera.handle, tastiera.modoOriginale);
 }
 
 void chiudiConsole()
@@ -90,8 +103,8 @@ void chiudiConsole()
 // written, during the farewell.
 void ctrlCComeTasto()
 {
-    if (tastieraConsole)
-        SetConsoleMode(tastiera, modoTastieraOriginale & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    if (tastiera.diConsole)
+        SetConsoleMode(tastiera.handle, tastiera.modoOriginale & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
 }
 
 // Ctrl+C that still comes as an event (sent to the whole console by another
@@ -111,10 +124,6 @@ int leggiCodice(void*, int)
     return (codice < 0 || codice == 0xFFFF) ? FINE_INGRESSO : codice;
 }
 
-unsigned char ingresso[256];
-DWORD ingressoInizio = 0, ingressoFine = 0;
-Sospeso sospeso;
-
 // Whether a byte can be read from a pipe within attesaMs. Windows has no wait
 // on an anonymous pipe, so it is looked at every millisecond; this happens
 // only for the rest of an escape sequence, a few tens of milliseconds at
@@ -123,7 +132,7 @@ bool arrivaEntro(int attesaMs)
 {
     for (int passati = 0;; ++passati) {
         DWORD pronti = 0;
-        if (!PeekNamedPipe(tastiera, nullptr, 0, nullptr, &pronti, nullptr) || pronti > 0)
+        if (!PeekNamedPipe(tastiera.handle, nullptr, 0, nullptr, &pronti, nullptr) || pronti > 0)
             return true;
         if (passati >= attesaMs)
             return false;
@@ -135,16 +144,16 @@ bool arrivaEntro(int attesaMs)
 // the input, or a read that fails, is the end.
 int leggiByte(void*, int attesaMs)
 {
-    if (ingressoInizio == ingressoFine) {
+    if (tastiera.inizio == tastiera.fine) {
         if (attesaMs >= 0 && !arrivaEntro(attesaMs))
             return NESSUN_BYTE;
         DWORD letti = 0;
-        if (!ReadFile(tastiera, ingresso, sizeof ingresso, &letti, nullptr) || letti == 0)
+        if (!ReadFile(tastiera.handle, tastiera.letti, sizeof tastiera.letti, &letti, nullptr) || letti == 0)
             return FINE_INGRESSO;
-        ingressoInizio = 0;
-        ingressoFine = letti;
+        tastiera.inizio = 0;
+        tastiera.fine = letti;
     }
-    return ingresso[ingressoInizio++];
+    return tastiera.letti[tastiera.inizio++];
 }
 
 } // namespace
@@ -156,48 +165,48 @@ void apriConsole()
     std::cout.rdbuf(trattenuta);
     // Without a buffer of its own stdout still works, only in more writes.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-    schermo = GetStdHandle(STD_OUTPUT_HANDLE);
-    tastiera = GetStdHandle(STD_INPUT_HANDLE);
-    tastieraConsole = GetConsoleMode(tastiera, &modoTastieraOriginale) != 0;
+    schermo.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    tastiera.handle = GetStdHandle(STD_INPUT_HANDLE);
+    tastiera.diConsole = GetConsoleMode(tastiera.handle, &tastiera.modoOriginale) != 0;
     // The console is changed only where its undoing at exit is registered:
     // without it, the program runs as it does on pipes.
     if (std::atexit(chiudiConsole) != 0)
         return;
-    DWORD celle = 0;
-    schermoConsole = misuraSchermo(celle, coloriOriginali);
+    DWORD quanteCelle = 0;
+    schermo.diConsole = misuraSchermo(quanteCelle, schermo.attributiOriginali);
     ctrlCComeTasto();
     SetConsoleCtrlHandler(gestoreControllo, TRUE);
 }
 
 void impostaColori()
 {
-    if (!schermoConsole)
+    if (!schermo.diConsole)
         return;
     coloraTutto(BLU_SU_BIANCO);
-    InterlockedExchange(&coloriCambiati, 1);
+    InterlockedExchange(&schermo.attributiCambiati, 1);
 }
 
 void pulisciSchermo()
 {
-    if (!schermoConsole) {
+    if (!schermo.diConsole) {
         std::cout << '\f';
         return;
     }
     inviaUscita();
-    DWORD celle = 0, fatte = 0;
-    WORD colori = 0;
-    if (!misuraSchermo(celle, colori))
+    DWORD quanteCelle = 0, fatte = 0;
+    WORD attributi = 0;
+    if (!misuraSchermo(quanteCelle, attributi))
         return;
-    FillConsoleOutputCharacterA(schermo, ' ', celle, ORIGINE, &fatte);
-    FillConsoleOutputAttribute(schermo, colori, celle, ORIGINE, &fatte);
-    SetConsoleCursorPosition(schermo, ORIGINE);
+    FillConsoleOutputCharacterA(schermo.handle, ' ', quanteCelle, ORIGINE, &fatte);
+    FillConsoleOutputAttribute(schermo.handle, attributi, quanteCelle, ORIGINE, &fatte);
+    SetConsoleCursorPosition(schermo.handle, ORIGINE);
 }
 
 int leggiTasto()
 {
     inviaUscita();
-    int tasto = tastieraConsole ? decodificaCodiceConsole(leggiCodice, nullptr)
-                                : decodificaTasto(leggiByte, nullptr, sospeso, true);
+    int tasto = tastiera.diConsole ? decodificaCodiceConsole(leggiCodice, nullptr)
+                                : decodificaTasto(leggiByte, nullptr, tastiera.sospeso, true);
     if (tasto == FINE_INGRESSO)
         std::exit(STATO_ALL_USCITA);
     return tasto;

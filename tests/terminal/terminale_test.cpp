@@ -90,7 +90,7 @@ TEST_F(TerminaleTest, takesTheTerminalInItsColoursOnTheAlternateScreen)
     termios durante{};
     ASSERT_EQ(tcgetattr(t.slave, &durante), 0);
     EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, without echo";
-    EXPECT_NE(durante.c_lflag & ISIG, 0u) << "Ctrl+C still interrupts";
+    EXPECT_NE(durante.c_lflag & ISIG, 0u) << "the terminal's signals are off: Ctrl+Z would not suspend";
     digita(t, "e");
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
@@ -326,10 +326,10 @@ void rimuoviTerminfo(const std::string& cartella)
 // undone on others). The exact bytes of the first screen for each.
 TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted)
 {
-    std::string pittura;
+    std::string dipintoIntero;
     for (int riga = 1; riga <= 24; ++riga)
-        pittura += "\x1b[" + std::to_string(riga) + ";1H" + std::string(80, ' ');
-    pittura += "\x1b[H";
+        dipintoIntero += "\x1b[" + std::to_string(riga) + ";1H" + std::string(80, ' ');
+    dipintoIntero += "\x1b[H";
     const std::string n = NOMINATI, c = COLORI, p = PIENI;
     const struct {
         const char* nome; // nullptr: TERM not set
@@ -368,9 +368,9 @@ TEST(TerminaleNomi, eachNameGetsItsColoursAndOnlyGnuScreensGetTheirScreenPainted
                 come.ambiente.push_back(std::string("COLORTERM=") + profondita[i]);
             Terminale t = avviaInTerminale(come);
             EXPECT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-            const std::string schermo = (caso.dipinto ? pittura : "") +
+            const std::string videata = (caso.dipinto ? dipintoIntero : "") +
                                         comeSulTerminale(intestazione(0) + MENU) + PUNTO;
-            const std::string primo = PRENDI_SOLO + caso.colori[i] + PULISCI + schermo;
+            const std::string primo = PRENDI_SOLO + caso.colori[i] + PULISCI + videata;
             EXPECT_EQ(t.visto, primo);
             // The next screen changes only some rows: no clear, and what
             // vanished is erased with blanks where the terminal would

@@ -13,7 +13,7 @@ struct Campo {
     const char* nome;
     bool numero;      // readCell rather than readNomi
     std::string tasti;
-    std::string eco;  // what the screen shows after the prompt
+    std::string eco;  // the bytes written after the prompt, each key's echo
     std::string valore;
 };
 

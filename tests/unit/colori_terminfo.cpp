@@ -10,6 +10,6 @@
 int main()
 {
     for (std::string nome; std::getline(std::cin, nome);)
-        std::cout << coloriNellaVoce(voceTerminfo(nome.c_str())) << '\n' << std::flush;
+        std::cout << quantiColoriNellaVoce(voceTerminfo(nome.c_str())) << '\n' << std::flush;
     return 0;
 }

@@ -125,7 +125,7 @@ TEST(ColoriNellaVoce, readsTheColoursOfEitherFormatAndNothingOfAnythingElse)
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.cosa);
-        EXPECT_EQ(coloriNellaVoce(caso.voce), caso.colori);
+        EXPECT_EQ(quantiColoriNellaVoce(caso.voce), caso.colori);
     }
 }
 
@@ -156,7 +156,7 @@ TEST(VoceTerminfo, isFoundWhereNcursesLooksAndNeverOutsideItsFolders)
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome ? caso.nome : "(unset)");
-        EXPECT_EQ(coloriNellaVoce(voceTerminfo(caso.nome)), caso.colori);
+        EXPECT_EQ(quantiColoriNellaVoce(voceTerminfo(caso.nome)), caso.colori);
     }
     if (prima)
         setenv("TERMINFO", salvato.c_str(), 1);

@@ -28,35 +28,62 @@ namespace {
 
 const char PAGINA_NUOVA[] = "\f";             // a clear, when the output is no screen
 
-bool tastieraTerminale = false;
-bool schermoTerminale = false;
-bool coloriImpostati = false;
-std::string colori; // blue on white, as this terminal is asked for them
-// The terminal erases in its default colours: each clear is followed by
-// painting the whole screen.
-bool senzaFondo = false;
-struct termios modiOriginali;
+// What the program found at its start and how it draws on what it found.
+struct Console {
+    bool tastieraTerminale = false; // the keys come from a terminal
+    bool schermoTerminale = false;  // the output goes to a terminal's display
+    bool coloriImpostati = false;
+    std::string colori; // blue on white, as this terminal is asked for them
+    // The terminal erases in its default colours: each clear is followed by
+    // painting the whole screen.
+    bool senzaFondo = false;
+    struct termios modiOriginali {};
+};
 
-// Set while the terminal is ours; the signal handlers read it.
-volatile sig_atomic_t terminalePreso = 0;
-// Set by SIGCONT: the terminal is taken again and the screen redrawn.
-volatile sig_atomic_t ripresa = 0;
-// Set by SIGWINCH: the screen is drawn again in the new size.
-volatile sig_atomic_t ridimensionato = 0;
-// The signals that ask for a redraw or a stop are held back while the program
-// works and let in only by the wait itself (pselect), atomically: one that
-// comes just before the wait still wakes it, and none arrives while a screen
-// is half built. Nothing is written anywhere to wake a wait, so every byte the
-// program writes goes to the terminal.
-sigset_t mascheraAttesa;
+// What the signal handlers share with the rest. The signals that ask for a
+// redraw or a stop are held back while the program works and let in only by
+// the wait itself (pselect), atomically: one that comes just before the wait
+// still wakes it, and none arrives while a screen is half built. Nothing is
+// written anywhere to wake a wait, so every byte the program writes goes to
+// the terminal.
+struct Segnali {
+    volatile sig_atomic_t terminalePreso = 0; // the terminal is ours
+    volatile sig_atomic_t ripresa = 0;        // SIGCONT: take the terminal again, redraw
+    volatile sig_atomic_t ridimensionato = 0; // SIGWINCH: draw again in the new size
+    sigset_t mascheraAttesa {};               // the mask the wait lets them in with
+};
 
-std::stringbuf* trattenuta = nullptr; // holds what std::cout writes until the next send
-std::string videata;              // on a terminal, the current screen since its clear, for redrawing
-long ultimaPulizia = -1;          // where in the unsent output the last clear stands
+// The output on its way: held back until the next send, and on a terminal
+// the current screen, for redrawing.
+struct Scrittura {
+    std::stringbuf* trattenuta = nullptr; // what std::cout writes, until the next send
+    std::string videata;                  // the current screen since its clear
+    long ultimaPulizia = -1;              // where in the unsent output the last clear stands
+};
 
-unsigned char ingresso[256];
-size_t ingressoInizio = 0, ingressoFine = 0;
-Sospeso sospeso;
+// The bytes read from the keyboard and not yet decoded, and what one key
+// leaves for the next.
+struct Ingresso {
+    unsigned char letti[256];
+    size_t inizio = 0, fine = 0;
+    Sospeso sospeso;
+};
+
+// The terminal's size; 0 by 0 where it cannot tell. It is asked of the
+// terminal at the first send and again only after a resize or a resume (see
+// serviSegnali): a key then costs no system call but its read and its write.
+// A resize while a key is being served is drawn at the next wait, which lets
+// its signal in.
+struct Dimensioni {
+    struct winsize lette {};
+    bool daMisurare = true;
+};
+
+Console console;
+Segnali segnali;
+Scrittura scrittura;
+Ingresso ingresso;
+Dimensioni dimensioni;
 
 bool daRiprovare() { return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK; }
 
@@ -92,22 +119,14 @@ void scriviTutto(const char* dati, size_t lunghezza)
     }
 }
 
-// The terminal's size; 0 by 0 where it cannot tell. It is asked of the
-// terminal at the first send and again only after a resize or a resume (see
-// serviSegnali): a key then costs no system call but its read and its write.
-// A resize while a key is being served is drawn at the next wait, which lets
-// its signal in.
-struct winsize dimensioni {};
-bool daMisurare = true;
-
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows then columns, as the terminal gives its size
 void misura(int& righe, int& colonne)
 {
-    if (daMisurare && ioctl(STDOUT_FILENO, TIOCGWINSZ, &dimensioni) != 0)
-        dimensioni = winsize{};
-    daMisurare = false;
-    righe = dimensioni.ws_row;
-    colonne = dimensioni.ws_col;
+    if (dimensioni.daMisurare && ioctl(STDOUT_FILENO, TIOCGWINSZ, &dimensioni.lette) != 0)
+        dimensioni.lette = winsize{};
+    dimensioni.daMisurare = false;
+    righe = dimensioni.lette.ws_row;
+    colonne = dimensioni.lette.ws_col;
 }
 
 // Sends what has been written in one write. A screen gets only what changed
@@ -115,28 +134,28 @@ void misura(int& righe, int& colonne)
 // (conPunto); anything else gets the bytes as written.
 void inviaUscita(bool conPunto)
 {
-    std::string uscita = trattenuta->str();
-    if (uscita.empty() && !(schermoTerminale && conPunto && !puntoSulloSchermo()))
+    std::string uscita = scrittura.trattenuta->str();
+    if (uscita.empty() && !(console.schermoTerminale && conPunto && !puntoSulloSchermo()))
         return;
-    trattenuta->str(std::string());
-    if (schermoTerminale) {
+    scrittura.trattenuta->str(std::string());
+    if (console.schermoTerminale) {
         int righe = 0, colonne = 0;
         misura(righe, colonne);
-        std::string invio = versoLaVideata(uscita, righe, colonne, conPunto, senzaFondo);
+        std::string invio = versoLaVideata(uscita, righe, colonne, conPunto, console.senzaFondo);
         scriviTutto(invio.data(), invio.size());
     } else {
         scriviTutto(uscita.data(), uscita.size());
     }
-    if (schermoTerminale && ultimaPulizia >= 0)
-        videata = uscita.substr(static_cast<size_t>(ultimaPulizia));
-    else if (schermoTerminale)
-        videata += uscita;
-    ultimaPulizia = -1;
+    if (console.schermoTerminale && scrittura.ultimaPulizia >= 0)
+        scrittura.videata = uscita.substr(static_cast<size_t>(scrittura.ultimaPulizia));
+    else if (console.schermoTerminale)
+        scrittura.videata += uscita;
+    scrittura.ultimaPulizia = -1;
 }
 
 void entraModoTasti()
 {
-    struct termios modi = modiOriginali;
+    struct termios modi = console.modiOriginali;
     modi.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     modi.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     modi.c_cc[VMIN] = 1;
@@ -152,20 +171,20 @@ void entraModoTasti()
 // Async-signal-safe: only write, select and tcsetattr.
 void restituisciTerminale()
 {
-    if (!terminalePreso)
+    if (!segnali.terminalePreso)
         return;
-    terminalePreso = 0;
-    if (schermoTerminale)
+    segnali.terminalePreso = 0;
+    if (console.schermoTerminale)
         scriviTutto(RESTITUISCI_SCHERMO, strlen(RESTITUISCI_SCHERMO));
-    if (tastieraTerminale)
-        tcsetattr(STDIN_FILENO, TCSANOW, &modiOriginali);
+    if (console.tastieraTerminale)
+        tcsetattr(STDIN_FILENO, TCSANOW, &console.modiOriginali);
 }
 
 void prendiTerminale()
 {
-    if (tastieraTerminale)
+    if (console.tastieraTerminale)
         entraModoTasti();
-    terminalePreso = 1;
+    segnali.terminalePreso = 1;
 }
 
 // Installed with SA_RESETHAND: the signal's own action is back in place by
@@ -187,9 +206,9 @@ void installaGestore(int segnale, void (*gestore)(int), int opzioni)
     sigaction(segnale, &azione, nullptr);
 }
 
-void segnaRipresa(int) { ripresa = 1; }
+void segnaRipresa(int) { segnali.ripresa = 1; }
 
-void segnaRidimensionamento(int) { ridimensionato = 1; }
+void segnaRidimensionamento(int) { segnali.ridimensionato = 1; }
 
 // Installed with SA_RESETHAND too: the terminal is given back, then the stop
 // is raised again with its own action, and the handler put back on resume.
@@ -208,7 +227,7 @@ void sospendi(int)
     (void)raise(SIGTSTP);
     // cppcheck-suppress unreachableCode ; raise returns: after the resume, or at once
     installaGestore(SIGTSTP, sospendi, SA_RESETHAND);
-    ripresa = 1;
+    segnali.ripresa = 1;
     errno = erroreSalvato;
 }
 
@@ -223,20 +242,20 @@ void installaSegnali()
     sigemptyset(&trattenuti);
     for (int segnale : {SIGTSTP, SIGCONT, SIGWINCH})
         sigaddset(&trattenuti, segnale);
-    sigprocmask(SIG_BLOCK, &trattenuti, &mascheraAttesa);
+    sigprocmask(SIG_BLOCK, &trattenuti, &segnali.mascheraAttesa);
     for (int segnale : {SIGTSTP, SIGCONT, SIGWINCH})
-        sigdelset(&mascheraAttesa, segnale);
+        sigdelset(&segnali.mascheraAttesa, segnale);
 }
 
 // The screen as it stands, sent again whole in one write, after what must come first.
 void ridisegna(const char* prima)
 {
-    if (!schermoTerminale || videata.empty())
+    if (!console.schermoTerminale || scrittura.videata.empty())
         return;
     int righe = 0, colonne = 0;
     misura(righe, colonne);
-    std::string disegno = prima + (coloriImpostati ? colori : "") +
-                          videataRidisegnata(videata, righe, colonne, senzaFondo);
+    std::string disegno = prima + (console.coloriImpostati ? console.colori : "") +
+                          videataRidisegnata(scrittura.videata, righe, colonne, console.senzaFondo);
     scriviTutto(disegno.data(), disegno.size());
 }
 
@@ -246,14 +265,14 @@ void ridisegna(const char* prima)
 // have cut or moved it. One redraw serves both.
 void serviSegnali()
 {
-    daMisurare = true;
-    if (ripresa) {
-        ripresa = ridimensionato = 0;
+    dimensioni.daMisurare = true;
+    if (segnali.ripresa) {
+        segnali.ripresa = segnali.ridimensionato = 0;
         prendiTerminale();
         ridisegna(PRENDI_SCHERMO);
     }
-    if (ridimensionato) {
-        ridimensionato = 0;
+    if (segnali.ridimensionato) {
+        segnali.ridimensionato = 0;
         ridisegna("");
     }
 }
@@ -272,7 +291,7 @@ bool attendiEvento(int fd, int attesaMs)
 {
     long scadenza = adessoMs() + attesaMs;
     for (;;) {
-        if (ripresa || ridimensionato)
+        if (segnali.ripresa || segnali.ridimensionato)
             serviSegnali();
         fd_set pronti;
         FD_ZERO(&pronti);
@@ -281,7 +300,7 @@ bool attendiEvento(int fd, int attesaMs)
         long restoMs = std::max(0L, scadenza - adessoMs());
         struct timespec resto = {static_cast<time_t>(restoMs / 1000), restoMs % 1000 * 1000000};
         int quanti = pselect(fd + 1, &pronti, nullptr, nullptr, attesaMs < 0 ? nullptr : &resto,
-                             &mascheraAttesa);
+                             &segnali.mascheraAttesa);
         if (quanti == 0)
             return false;
         if (quanti > 0)
@@ -293,19 +312,19 @@ bool attendiEvento(int fd, int attesaMs)
 
 int leggiByte(void*, int attesaMs)
 {
-    while (ingressoInizio == ingressoFine) {
+    while (ingresso.inizio == ingresso.fine) {
         if (!attendiEvento(STDIN_FILENO, attesaMs))
             return NESSUN_BYTE;
-        ssize_t letti = read(STDIN_FILENO, ingresso, sizeof ingresso);
+        ssize_t letti = read(STDIN_FILENO, ingresso.letti, sizeof ingresso.letti);
         // "Try again" from a non-blocking terminal is no end of input.
         if (letti < 0 && daRiprovare())
             continue;
         if (letti <= 0)
             return FINE_INGRESSO;
-        ingressoInizio = 0;
-        ingressoFine = static_cast<size_t>(letti);
+        ingresso.inizio = 0;
+        ingresso.fine = static_cast<size_t>(letti);
     }
-    return ingresso[ingressoInizio++];
+    return ingresso.letti[ingresso.inizio++];
 }
 
 void chiudiConsole()
@@ -316,7 +335,7 @@ void chiudiConsole()
 
 void scriviComando(const char* comando)
 {
-    if (schermoTerminale)
+    if (console.schermoTerminale)
         std::cout << comando;
 }
 
@@ -325,18 +344,18 @@ void scriviComando(const char* comando)
 void apriConsole()
 {
     std::ios::sync_with_stdio(false);
-    trattenuta = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
-    std::cout.rdbuf(trattenuta);
+    scrittura.trattenuta = new std::stringbuf; // lives for the whole run: std::cout writes into it to the end
+    std::cout.rdbuf(scrittura.trattenuta);
     // The terminal is taken only where its undoing at exit is registered:
     // without it, the program runs as it does on pipes.
     bool restituzioneRegistrata = std::atexit(chiudiConsole) == 0;
-    tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
-                        tcgetattr(STDIN_FILENO, &modiOriginali) == 0;
-    schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
+    console.tastieraTerminale = restituzioneRegistrata && isatty(STDIN_FILENO) &&
+                                tcgetattr(STDIN_FILENO, &console.modiOriginali) == 0;
+    console.schermoTerminale = restituzioneRegistrata && isatty(STDOUT_FILENO);
     const char* nome = std::getenv("TERM");
-    senzaFondo = schermoTerminale && senzaFondoAlCancellare(nome);
-    if (schermoTerminale)
-        colori = coloriDelProgramma(nome, std::getenv("COLORTERM"), coloriNellaVoce(voceTerminfo(nome)),
+    console.senzaFondo = console.schermoTerminale && senzaFondoAlCancellare(nome);
+    if (console.schermoTerminale)
+        console.colori = coloriDelProgramma(nome, std::getenv("COLORTERM"), quantiColoriNellaVoce(voceTerminfo(nome)),
                                     std::getenv("TMUX")  ? DENTRO_TMUX
                                     : std::getenv("STY") ? DENTRO_SCREEN
                                                          : FUORI_MULTIPLEXER);
@@ -347,21 +366,21 @@ void apriConsole()
 
 void impostaColori()
 {
-    coloriImpostati = true;
-    scriviComando(colori.c_str());
+    console.coloriImpostati = true;
+    scriviComando(console.colori.c_str());
 }
 
 void pulisciSchermo()
 {
     // Nothing is sent here: the clear goes out with the screen it starts.
-    ultimaPulizia = static_cast<long>(std::cout.tellp());
-    std::cout << (schermoTerminale ? PULISCI_SCHERMO : PAGINA_NUOVA);
+    scrittura.ultimaPulizia = static_cast<long>(std::cout.tellp());
+    std::cout << (console.schermoTerminale ? PULISCI_SCHERMO : PAGINA_NUOVA);
 }
 
 int leggiTasto()
 {
     inviaUscita(true);
-    int tasto = decodificaTasto(leggiByte, nullptr, sospeso, !tastieraTerminale);
+    int tasto = decodificaTasto(leggiByte, nullptr, ingresso.sospeso, !console.tastieraTerminale);
     if (tasto == FINE_INGRESSO)
         std::exit(STATO_ALL_USCITA);
     return tasto;

@@ -33,9 +33,9 @@ bool consoleLinux(const char* nome) { return dellaFamiglia(nome, "linux"); }
 
 bool nomeDiMultiplexer(const char* nome) { return dellaFamiglia(nome, "screen") || dellaFamiglia(nome, "tmux"); }
 
-bool conColori256(const char* nome, int coloriTerminfo)
+bool conColori256(const char* nome, int quantiColoriTerminfo)
 {
-    return std::strstr(nome, "256color") != nullptr || coloriTerminfo >= 256;
+    return std::strstr(nome, "256color") != nullptr || quantiColoriTerminfo >= 256;
 }
 
 bool colori24Bit(const char* profondita)
@@ -101,11 +101,11 @@ std::string conSchermoDipinto(const std::string& uscita, int righe, int colonne)
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): TERM then COLORTERM, as a shell lists them
-std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer)
+std::string coloriDelProgramma(const char* nome, const char* profondita, int quantiColoriTerminfo, int multiplexer)
 {
     if (nome == nullptr || nome[0] == '\0' || std::strcmp(nome, "dumb") == 0 || consoleLinux(nome))
         return COLORI_NOMINATI;
     if (multiplexer == FUORI_MULTIPLEXER && !nomeDiMultiplexer(nome) && colori24Bit(profondita))
         return COLORI_24_BIT;
-    return multiplexer == DENTRO_TMUX || conColori256(nome, coloriTerminfo) ? COLORI_CUBO : COLORI_NOMINATI;
+    return multiplexer == DENTRO_TMUX || conColori256(nome, quantiColoriTerminfo) ? COLORI_CUBO : COLORI_NOMINATI;
 }

@@ -45,7 +45,7 @@ extern const char INDIETRO[];
 
 // The program's colours, blue text on a white background, as this terminal
 // is asked for them. nome is TERM and profondita COLORTERM (nullptr when
-// unset); coloriTerminfo is the number of colours TERM's terminfo entry gives
+// unset); quantiColoriTerminfo is the number of colours TERM's terminfo entry gives
 // (0 when unknown); multiplexer says whether tmux (TMUX is set) or GNU
 // screen (STY is set) stands between the program and the terminal. A theme
 // redefines the named colours for its own background, so where the terminal
@@ -55,7 +55,7 @@ extern const char INDIETRO[];
 // tmux always), else the named blue on bright white. Why each, with the
 // contrast of each: docs/terminals.md, *Colours*.
 const int FUORI_MULTIPLEXER = 0, DENTRO_TMUX = 1, DENTRO_SCREEN = 2;
-std::string coloriDelProgramma(const char* nome, const char* profondita, int coloriTerminfo, int multiplexer);
+std::string coloriDelProgramma(const char* nome, const char* profondita, int quantiColoriTerminfo, int multiplexer);
 
 // The clear of the screen that the program writes (cursor home, then erase).
 extern const char PULISCI_SCHERMO[];

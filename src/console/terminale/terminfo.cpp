@@ -14,7 +14,7 @@ const int MAGIA_CLASSICA = 0432, MAGIA_ESTESA = 01036;
 // limit of each format's: MASSIMO_VOCE for the extended one.
 const int MASSIMO_NOMI = 512, MASSIMO_CLASSICO = 4096;
 // Where the capabilities this reader needs stand in their tables.
-const int GENERICO = 6, COLORI = 13;
+const int GENERICO = 6, COLORS = 13;
 const int CLEAR = 5, CUP = 10, CUD1 = 11, HOME = 12;
 
 // An entry's parts after its names, in the file's order: where each starts
@@ -182,12 +182,12 @@ bool voceValida(const std::string& voce)
     return voce.size() <= static_cast<size_t>(MASSIMO_VOCE) && disponi(voce, inizio, quanti, larghezza);
 }
 
-int coloriNellaVoce(const std::string& voce)
+int quantiColoriNellaVoce(const std::string& voce)
 {
     size_t inizio[PARTI] = {}, larghezza = 2;
     int quanti[PARTI] = {};
     if (voce.size() > static_cast<size_t>(MASSIMO_VOCE) || !disponi(voce, inizio, quanti, larghezza) ||
-        soloGenerica(voce, inizio, quanti) || quanti[NUMERI] <= COLORI)
+        soloGenerica(voce, inizio, quanti) || quanti[NUMERI] <= COLORS)
         return 0;
-    return std::max(0, numero(voce, inizio[NUMERI] + COLORI * larghezza, larghezza));
+    return std::max(0, numero(voce, inizio[NUMERI] + COLORS * larghezza, larghezza));
 }

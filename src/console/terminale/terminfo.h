@@ -14,7 +14,7 @@ const int MASSIMO_VOCE = 32768;
 // How many colours the compiled entry voce gives (its "colors"): 0 when it
 // gives none, or where ncurses finds no entry in these bytes. Where ncurses
 // would refuse the terminal as a whole (a generic one), 0 too.
-int coloriNellaVoce(const std::string& voce);
+int quantiColoriNellaVoce(const std::string& voce);
 
 // Whether ncurses takes these bytes as an entry: a header whose sizes the
 // file holds, as ncurses checks them.

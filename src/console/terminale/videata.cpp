@@ -64,10 +64,14 @@ struct Prossima {
 Mostrata mostrata;
 Prossima prossima;
 
+// The index of the cell at riga and colonna, on a screen colonne wide.
 size_t cella(int colonne, int riga, int colonna)
 {
     return static_cast<size_t>(riga) * static_cast<size_t>(colonne) + static_cast<size_t>(colonna);
 }
+
+// How many cells a screen of righe by colonne holds.
+size_t celleDi(int righe, int colonne) { return static_cast<size_t>(righe) * static_cast<size_t>(colonne); }
 
 // --- drawing the output on prossima, as a terminal draws it -----------------
 
@@ -243,7 +247,7 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
         size_t pulizia = uscita.rfind(PULISCI_SCHERMO);
         if (pulizia == std::string::npos)
             return false;
-        prossima.celle.assign(cella(colonne, righe, 0), VUOTA);
+        prossima.celle.assign(celleDi(righe, colonne), VUOTA);
         prossima.vuote.assign(static_cast<size_t>(righe), 1);
         prossima.colonne = colonne;
         prossima.cursore = Posto();
@@ -261,9 +265,9 @@ bool bersaglio(const std::string& uscita, int righe, int colonne, bool conPunto)
 
 // --- sending: the bytes that bring the terminal to prossima ------------------
 
-// A send being written: its bytes, where they leave the terminal's cursor,
-// and whether they leave it drawing in reverse video.
-struct Invio {
+// A send being written (its draft): its bytes, where they leave the
+// terminal's cursor, and whether they leave it drawing in reverse video.
+struct Stesura {
     std::string scritto;
     Posto cursore;
     bool inverso = false;
@@ -275,44 +279,44 @@ struct Invio {
 // carriage return): a screen reader hears a line end there, where the text
 // of two rows would otherwise run into one word ("mariocellulare"). Where
 // the cursor waits to wrap, only a move to a place is sure on every terminal.
-void vaiA(Invio& invio, Posto dove, int colonne)
+void vaiA(Stesura& stesura, Posto dove, int colonne)
 {
-    Posto& qui = invio.cursore;
+    Posto& qui = stesura.cursore;
     if (dove.riga == qui.riga && dove.colonna == qui.colonna)
         return;
     if (dove.riga == qui.riga && qui.colonna < colonne) {
-        if (dove.colonna - qui.colonna == -1 && invio.scritto.empty())
-            invio.scritto += '\b';
+        if (dove.colonna - qui.colonna == -1 && stesura.scritto.empty())
+            stesura.scritto += '\b';
         else
-            invio.scritto += lungoLaRiga(dove.colonna - qui.colonna);
+            stesura.scritto += lungoLaRiga(dove.colonna - qui.colonna);
     } else if (dove.riga > qui.riga) {
-        invio.scritto.append(static_cast<size_t>(dove.riga - qui.riga), '\n');
-        invio.scritto += lungoLaRiga(dove.colonna);
+        stesura.scritto.append(static_cast<size_t>(dove.riga - qui.riga), '\n');
+        stesura.scritto += lungoLaRiga(dove.colonna);
     } else if (dove.riga == 0 && dove.colonna == 0) {
-        invio.scritto += CASA;
+        stesura.scritto += CASA;
     } else {
-        invio.scritto += vaiAlPosto(dove.riga, dove.colonna);
+        stesura.scritto += vaiAlPosto(dove.riga, dove.colonna);
     }
     qui = dove;
 }
 
-void cambiaInverso(Invio& invio, bool voluta)
+void cambiaInverso(Stesura& stesura, bool voluta)
 {
-    if (invio.inverso != voluta)
-        invio.scritto += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
-    invio.inverso = voluta;
+    if (stesura.inverso != voluta)
+        stesura.scritto += sgr(voluta ? SGR_PUNTO : SGR_PUNTO_VIA);
+    stesura.inverso = voluta;
 }
 
 // Writes the cells of prossima from da to a (excluded) on the row that
 // starts at inizioRiga, the cursor there.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where the row starts, then which of its cells
-void scriviCelle(Invio& invio, size_t inizioRiga, int da, int a)
+void scriviCelle(Stesura& stesura, size_t inizioRiga, int da, int a)
 {
     for (int c = da; c < a; ++c) {
         const char contenuto = prossima.celle[inizioRiga + static_cast<size_t>(c)];
-        cambiaInverso(invio, (contenuto & INVERSO) != 0);
-        invio.scritto += static_cast<char>(contenuto & ~INVERSO);
-        ++invio.cursore.colonna;
+        cambiaInverso(stesura, (contenuto & INVERSO) != 0);
+        stesura.scritto += static_cast<char>(contenuto & ~INVERSO);
+        ++stesura.cursore.colonna;
     }
 }
 
@@ -356,8 +360,8 @@ int vuotaDa(const char* riga, int ultimo)
 std::string differenza()
 {
     const int colonne = mostrata.colonne;
-    Invio invio;
-    invio.cursore = mostrata.cursore;
+    Stesura stesura;
+    stesura.cursore = mostrata.cursore;
     for (int r = prossima.primaToccata; r <= prossima.ultimaToccata; ++r) {
         const size_t riga = static_cast<size_t>(r);
         if (!prossima.toccate[riga] || (prossima.vuote[riga] && mostrata.vuote[riga]))
@@ -372,24 +376,24 @@ std::string differenza()
         const int ultimo = ugualiFinoAllaFine(prima, dopo, colonne);
         const int inizioBianco = vuotaDa(dopo, ultimo);
         const bool cancellaFine = !prossima.senzaFondo && ultimo > inizioBianco;
-        vaiA(invio, Posto{r, primo}, colonne);
-        scriviCelle(invio, inizio, primo, cancellaFine ? std::max(primo, inizioBianco) : ultimo);
+        vaiA(stesura, Posto{r, primo}, colonne);
+        scriviCelle(stesura, inizio, primo, cancellaFine ? std::max(primo, inizioBianco) : ultimo);
         if (cancellaFine) {
-            cambiaInverso(invio, false);
-            invio.scritto += CANCELLA_FINE_RIGA;
+            cambiaInverso(stesura, false);
+            stesura.scritto += CANCELLA_FINE_RIGA;
         }
     }
-    cambiaInverso(invio, false);
+    cambiaInverso(stesura, false);
     const Posto dove = prossima.cursore;
     if (dove.colonna == colonne) {
         // Waiting to wrap, as after the last cell of a row: that cell is written again.
-        vaiA(invio, Posto{dove.riga, colonne - 1}, colonne);
-        scriviCelle(invio, cella(colonne, dove.riga, 0), colonne - 1, colonne);
-        cambiaInverso(invio, false);
+        vaiA(stesura, Posto{dove.riga, colonne - 1}, colonne);
+        scriviCelle(stesura, cella(colonne, dove.riga, 0), colonne - 1, colonne);
+        cambiaInverso(stesura, false);
     } else {
-        vaiA(invio, dove, colonne);
+        vaiA(stesura, dove, colonne);
     }
-    return invio.scritto;
+    return stesura.scritto;
 }
 
 // A cell written at the end of a row leaves the cursor waiting to wrap, where
@@ -441,7 +445,7 @@ std::string ridipinta(const std::string& uscita, int righe, int colonne)
     const std::string pulisci = PULISCI_SCHERMO;
     std::string invio = soloComandi(uscita.substr(0, uscita.rfind(pulisci)));
     invio += prossima.senzaFondo ? conSchermoDipinto(pulisci, righe, colonne) : pulisci;
-    mostrata.celle.assign(cella(colonne, righe, 0), VUOTA);
+    mostrata.celle.assign(celleDi(righe, colonne), VUOTA);
     mostrata.vuote.assign(static_cast<size_t>(righe), 1);
     mostrata.righe = righe;
     mostrata.colonne = colonne;
