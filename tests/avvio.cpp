@@ -365,7 +365,7 @@ Terminale avviaInTerminale(const Avvio& come)
 {
     Terminale t;
     // The kernel's own defaults: lines, echo, signals, as a shell leaves a terminal.
-    winsize misura{24, 80, 0, 0};
+    winsize misura{come.righe, come.colonne, 0, 0};
     if (openpty(&t.master, &t.slave, nullptr, nullptr, &misura) != 0)
         return t;
     tcgetattr(t.slave, &t.iniziali);

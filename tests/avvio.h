@@ -116,6 +116,7 @@ struct Avvio {
     std::string traccia;          // when set, run under strace -ttt, its write calls logged here
     std::string tracciate = "write"; // the calls logged there, as strace's trace= takes them
     std::string nome = "xterm-256color"; // the terminal's name (TERM)
+    unsigned short righe = 24, colonne = 80; // its size; 0 by 0 is a terminal that tells none
     bool senzaNome = false;       // TERM not set at all
     // Variables ("NAME=value") added to the program's environment, from which
     // COLORTERM, TMUX and STY are otherwise taken out: what they say of the

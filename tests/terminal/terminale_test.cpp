@@ -630,6 +630,70 @@ TEST_F(TerminaleTest, aTerminalThatGoesAwayEndsTheProgram)
     EXPECT_TRUE(WIFSIGNALED(stato) || WEXITSTATUS(stato) == 1);
 }
 
+// Keys from something that can never be read (a folder): the first read
+// fails for good, which is the end of input, not a read to try again.
+TEST(TerminaleIngresso, keysThatCanNeverBeReadEndTheProgram)
+{
+    const int cartella = open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(cartella, 0);
+    Avvio come;
+    come.ingressoAlternativo = cartella;
+    Terminale t = avviaInTerminale(come);
+    close(cartella);
+    const int stato = attendiFine(t, 20);
+    ASSERT_NE(stato, -1) << "the program went on reading a folder for keys:\n" << t.visto;
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 1) << stato;
+    EXPECT_EQ(finale(t.visto, sizeof RESTITUISCI - 1), RESTITUISCI) << "the screen was not given back";
+    chiudi(t);
+}
+
+// The screens to something that takes no byte (a full disk: /dev/full), the
+// keys from the terminal: every write fails for good, and the program goes
+// on without its screens, leaves through the menu and gives the keyboard back.
+TEST(TerminaleUscita, screensThatNothingTakesLoseNoKey)
+{
+    const int piena = open("/dev/full", O_WRONLY);
+    if (piena < 0)
+        GTEST_SKIP() << "this system has no /dev/full";
+    Avvio come;
+    come.uscitaAlternativa = piena;
+    Terminale t = avviaInTerminale(come);
+    close(piena);
+    ASSERT_GT(t.pid, 0);
+    digita(t, "aRossi\rMario\r1\r e");
+    const int stato = attendiFine(t, 60);
+    ASSERT_NE(stato, -1) << "the program did not end once its screens could not be written";
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 1) << stato;
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+    EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "the keyboard's modes were not given back";
+    chiudi(t);
+}
+
+// A terminal that tells no size (0 by 0): what the screen shows cannot be
+// followed, so each screen goes as the program wrote it, and the insertion
+// point is drawn after it all the same, a step back putting the cursor on it.
+TEST(TerminaleSenzaMisura, eachScreenGoesAsWrittenWithTheInsertionPoint)
+{
+    Avvio come;
+    come.righe = come.colonne = 0;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    EXPECT_EQ(t.visto, PRENDI + comeSulTerminale(intestazione(0) + MENU) + PUNTO);
+    digita(t, "a");
+    const std::string campo = std::string("aggiungi cognome : ") + PUNTO;
+    ASSERT_TRUE(attendiTesto(t, campo)) << t.visto;
+    digita(t, "r");
+    ASSERT_TRUE(attendiInattivo(t));
+    // The point before is blanked, the cursor stepped back onto it, then the echo.
+    const std::string eco = std::string(" \x1b[Dr") + PUNTO;
+    EXPECT_EQ(finale(t.visto, eco.size()), eco);
+    digita(t, "\rm\r1\r ");
+    ASSERT_TRUE(attendiTesto(t, PROMPT, 2)) << t.visto;
+    esceERestituisce(t, t.iniziali);
+    chiudi(t);
+}
+
 TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
 {
     Terminale t = avviaInTerminale();

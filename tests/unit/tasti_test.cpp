@@ -159,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"altWithSs3", tastiDi("\x1b\x1bOAx\x1b\x1bOPy"), {S, 'x', S, 'y'}},
         // Two Escapes then a byte on either side of '[' and of 'O': the two
         // Escapes are one key, and the byte a key of its own.
+        // A character ends where its lead byte says: a stray continuation
+        // byte after it is a key of its own.
+        Caso{"eachLeadReadsItsOwnCountOfContinuations",
+             tastiDi("\xc3\xa8\x80" "a" "\xe2\x82\xac\x80" "b" "\xf0\x9f\x98\x80\x80" "c"),
+             {S, S, 'a', S, S, 'b', S, S, 'c'}},
         Caso{"twoEscapesThenAByteBesideTheIntroducers", tastiDi("\x1b\x1b" "A" "\x1b\x1b" "\\" "\x1b\x1b" "N" "\x1b\x1b" "P"),
              {S, 'A', S, '\\', S, 'N', S, 'P'}},
         // A person types the next key some 200 ms after Escape, or later: it

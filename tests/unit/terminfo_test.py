@@ -392,6 +392,7 @@ def luoghi(aiuto, radice):
         ('TERMINFO', 'prova', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 22),
         ('TERMINFO before ~/.terminfo', 'prova', dict(HOME=casa, TERMINFO=f'{r}/ti'), 22),
         ('~/.terminfo', 'prova', dict(HOME=casa), 33),
+        ('TERMINFO set and empty: on to ~/.terminfo', 'prova', dict(HOME=casa, TERMINFO=''), 33),
         ('~/.terminfo alone', 'solo-casa', dict(HOME=casa, TERMINFO=f'{r}/ti'), 33),
         ('TERMINFO_DIRS, the second of three', 'nel-secondo',
          dict(HOME=vuota, TERMINFO_DIRS=f'{r}/d1:{r}/d2:{r}/d3'), 44),
