@@ -11,6 +11,7 @@ const char RESTITUISCI_SCHERMO[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 const char CANCELLA_PUNTO[] = " ";
 const char INDIETRO[] = "\x1b[D";
 const char PULISCI_SCHERMO[] = "\x1b[H\x1b[2J";
+const char CSI[] = "\x1b[";
 const char CASA[] = "\x1b[H";
 const char CANCELLA_FINE_RIGA[] = "\x1b[K";
 
@@ -60,6 +61,14 @@ std::string dipinto(int righe, int colonne)
 } // namespace
 
 std::string sgr(int attributo) { return "\x1b[" + std::to_string(attributo) + "m"; }
+
+size_t fineDellaSequenza(const std::string& testo, size_t inizio)
+{
+    size_t fine = inizio + std::strlen(CSI);
+    while (fine < testo.size() && (testo[fine] < 0x40 || testo[fine] > 0x7e))
+        ++fine;
+    return fine;
+}
 
 std::string vaiAlPosto(int riga, int colonna)
 {

@@ -60,6 +60,12 @@ std::string coloriDelProgramma(const char* nome, const char* profondita, int qua
 // The clear of the screen that the program writes (cursor home, then erase).
 extern const char PULISCI_SCHERMO[];
 
+// The start of a control sequence (ESC [), and where the one that starts at
+// inizio, a CSI found in testo, ends: at its final byte (0x40 to 0x7E), or
+// at the size of testo where testo ends first.
+extern const char CSI[];
+size_t fineDellaSequenza(const std::string& testo, size_t inizio);
+
 // Moves of the terminal's cursor, for the screen model: home (the top left),
 // to a place (rows and columns from 0), along its row by passi cells (right
 // where positive; none for 0). And the erasing of its row from the cursor

@@ -427,10 +427,8 @@ std::string comeScritta(const std::string& uscita, int righe, int colonne, bool 
 std::string soloComandi(const std::string& prima)
 {
     std::string comandi;
-    for (size_t i = prima.find("\x1b["); i != std::string::npos; i = prima.find("\x1b[", i + 1)) {
-        size_t fine = i + 2;
-        while (fine < prima.size() && (prima[fine] < 0x40 || prima[fine] > 0x7e))
-            ++fine;
+    for (size_t i = prima.find(CSI); i != std::string::npos; i = prima.find(CSI, i + 1)) {
+        const size_t fine = fineDellaSequenza(prima, i);
         if (fine < prima.size() && (prima[fine] == 'm' || prima[fine] == 'h' || prima[fine] == 'l'))
             comandi.append(prima, i, fine + 1 - i);
     }
