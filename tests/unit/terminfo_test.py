@@ -386,6 +386,9 @@ def luoghi(aiuto, radice):
     # byte is above 0x7F: a value is empty only where that byte is 0.
     scrivi(f'{r}/\u00e8casa/.terminfo/p/prova', voce_piccola(88))
     scrivi(f'{r}/\u00e8d/p/prova', voce_piccola(89))
+    # A folder whose name is one byte, and a name whose first byte is 1.
+    scrivi(f'{r}/e/p/prova', voce_piccola(87))
+    scrivi(f'{r}/ti/\x01/\x01uno', voce_piccola(86))
     # What each finds: ncurses' answer, and ours (where ncurses hangs, the
     # answer without the file it hangs on).
     return [
@@ -403,6 +406,9 @@ def luoghi(aiuto, radice):
         ('HOME whose first byte is 0xC3, from where it starts', 'prova', dict(HOME='\u00e8casa', CWD=r), 88),
         ('TERMINFO_DIRS whose first byte is 0xC3, from where it starts', 'prova',
          dict(HOME=vuota, TERMINFO_DIRS='\u00e8d', CWD=r), 89),
+        ('TERMINFO_DIRS a folder of one letter, from where it starts', 'prova',
+         dict(HOME=vuota, TERMINFO_DIRS='e', CWD=r), 87),
+        ('TERM whose first byte is 1', '\x01uno', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 86),
         ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), 256),
         ('TERMINFO_DIRS of one empty component', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=':'), 256),
         ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), 33),
