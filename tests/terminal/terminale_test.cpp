@@ -217,6 +217,28 @@ TEST_F(TerminaleTest, rowsFurtherDownAreReachedByLineFeeds)
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
+// On a narrow terminal rows wrap, and a row's first change is often in its
+// first column: the move there is line feeds alone, never a move of no cell
+// (ESC [ 0 D, which a terminal takes as one cell and a slow line carries).
+TEST(TerminaleStretto, eachMoveMovesTheCursor)
+{
+    Avvio come;
+    come.colonne = 20;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    for (const char* tasti : {"a", "Rossi\r", "Mario\r", "1\r", " ", "v", " ", "x"}) {
+        SCOPED_TRACE(std::string("after ") + tasti);
+        const size_t giaVisto = t.visto.size();
+        digita(t, tasti);
+        ASSERT_TRUE(attendiInattivo(t));
+        const std::string scritto = t.visto.substr(giaVisto);
+        for (const char* vuota : {"\x1b[0C", "\x1b[0D", "\x1b[C\x1b[D", "\x1b[D\x1b[C"})
+            EXPECT_EQ(scritto.find(vuota), std::string::npos) << "a move that goes nowhere in: " << scritto;
+    }
+    esceERestituisce(t, t.iniziali);
+    chiudi(t);
+}
+
 TEST_F(TerminaleTest, anArrowKeyChoosesNothing)
 {
     // Left arrow ends in 'D' and the Delete key in '3~': neither may act as a letter.
