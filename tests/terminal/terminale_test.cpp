@@ -217,6 +217,23 @@ TEST_F(TerminaleTest, rowsFurtherDownAreReachedByLineFeeds)
     EXPECT_EQ(WEXITSTATUS(attendiFine(t)), 1);
 }
 
+// Under GNU screen's name on a terminal lower than the first screen: the
+// header and menu scroll, which such a terminal fills in its own colours, so
+// the first screen is repainted whole; it still starts by taking the
+// program's own screen (the alternate one, the cursor hidden), and the
+// user's screen is left as it was.
+TEST(TerminaleBasso, aFirstScreenRepaintedWholeStillTakesTheProgramsOwnScreen)
+{
+    Avvio come;
+    come.nome = "screen";
+    come.righe = 12;
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    EXPECT_EQ(t.visto.rfind(PRENDI_SOLO, 0), 0u) << "the first screen began otherwise: " << t.visto.substr(0, 40);
+    esceERestituisce(t, t.iniziali);
+    chiudi(t);
+}
+
 // On a narrow terminal rows wrap, and a row's first change is often in its
 // first column: the move there is line feeds alone, never a move of no cell
 // (ESC [ 0 D, which a terminal takes as one cell and a slow line carries).

@@ -61,6 +61,10 @@ FISSI = {
     # A clear where the screen before it filled its last row to the last cell:
     # the menu's prompt ends there, the cursor waiting to wrap.
     'clear-after-a-full-last-row': ('xterm-256color', 34, 27, ['v', ' ']),
+    # A resize to another shape of as many cells (50x24 to 40x30), then
+    # keys on the screen drawn again.
+    'resize-to-as-many-cells': ('xterm-256color', 24, 50, ['a', 'r', 'o', ('r', 30, 40), 's', 's', 'i', '\r',
+                                                          'm', '\r', '1', '\r', ' ', 'v', ' ']),
     # Backspace back over a field that wrapped on a terminal of two rows:
     # from the start of the second row onto the top one.
     'backspace-into-the-second-row': ('xterm-256color', 2, 20, ['a'] + list('abcdefghijklmnopqrstuvwxyzabcd')

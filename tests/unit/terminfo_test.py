@@ -210,6 +210,10 @@ def ai_limiti():
     casi = [
         ('2047 strings', voce_piccola(256, stringhe=2047)),
         ('2048 strings', voce_piccola(256, stringhe=2048)),
+        # ncurses 6's own format holds its counts below its larger limit.
+        ('2048 strings, extended numbers', voce_piccola(256, estesa=True, stringhe=2048)),
+        ('16383 strings, extended numbers', voce_piccola(256, estesa=True, stringhe=16383)),
+        ('16384 strings, extended numbers', voce_piccola(256, estesa=True, stringhe=16384)),
         ('generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 6 + b'\1')),
         ('not generic, cannot move the cursor', voce_piccola(256, booleani=b'\0' * 7)),
     ]
