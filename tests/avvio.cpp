@@ -611,6 +611,17 @@ bool attendiInattivo(Terminale& t, double secondi)
     return assestato;
 }
 
+bool attendiCheAspetti(const Terminale& t, double secondi)
+{
+    for (double limite = adesso() + secondi; adesso() < limite;) {
+        const int attesa = inAttesaDiUnTasto(programma(t));
+        if (attesa != 0)
+            return attesa == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 bool attendiBloccatoInScrittura(Terminale& t, double secondi)
 {
     for (double limite = adesso() + secondi; adesso() < limite;) {

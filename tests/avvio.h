@@ -167,6 +167,11 @@ int nonLetti(const Terminale& t);
 // for, asleep for longer than any wait of its own stands in for it.
 bool attendiInattivo(Terminale& t, double secondi = 60);
 
+// Waits until the program waits for input with no time limit, whatever its
+// output goes to: true then; false at the limit, or where the kernel does
+// not say what it waits for.
+bool attendiCheAspetti(const Terminale& t, double secondi = 60);
+
 // Waits, reading nothing, until the program sleeps with output the terminal
 // still holds: it has filled the terminal and waits for it to be read.
 bool attendiBloccatoInScrittura(Terminale& t, double secondi = 60);

@@ -733,6 +733,62 @@ TEST(TerminaleSenzaMisura, eachScreenGoesAsWrittenWithTheInsertionPoint)
     chiudi(t);
 }
 
+// Keys from a pipe that start only once the program waits (a script that
+// starts later), its screens to a pipe too: the byte-order mark that opens
+// the keys is still no key, so the menu is written once and e leaves.
+TEST(TerminaleTubo, aByteOrderMarkThatComesLateIsStillNoKey)
+{
+    int tasti[2], schermi[2];
+    // Close-on-exec: the program must hold no end of its own pipes.
+    ASSERT_EQ(pipe2(tasti, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(schermi, O_CLOEXEC), 0);
+    Avvio come;
+    come.ingressoAlternativo = tasti[0];
+    come.uscitaAlternativa = schermi[1];
+    Terminale t = avviaInTerminale(come);
+    close(tasti[0]);
+    close(schermi[1]);
+    if (!attendiCheAspetti(t)) {
+        kill(t.pid, SIGKILL);
+        chiudi(t);
+        GTEST_SKIP() << "the kernel does not say what the program waits for";
+    }
+    ASSERT_EQ(write(tasti[1], "\xef\xbb\xbf" "e", 4), 4);
+    close(tasti[1]);
+    std::string uscita;
+    char blocco[4096];
+    for (ssize_t letti; (letti = read(schermi[0], blocco, sizeof blocco)) > 0;)
+        uscita.append(blocco, static_cast<size_t>(letti));
+    close(schermi[0]);
+    const int stato = attendiFine(t);
+    ASSERT_NE(stato, -1);
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    EXPECT_EQ(occorrenze(uscita, "digita la scelta"), 1u) << "the mark was taken for a key:\n" << uscita;
+    chiudi(t);
+}
+
+// The end of piped keys after a resize was served (the wait interrupted by
+// the resize's signal): the end is the end, whatever the wait said before.
+TEST(TerminaleTubo, theEndOfPipedKeysAfterAResizeEndsTheProgram)
+{
+    int tubo[2];
+    // Close-on-exec: the program must hold no writer of its own keys.
+    ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
+    Avvio come;
+    come.ingressoAlternativo = tubo[0];
+    Terminale t = avviaInTerminale(come);
+    close(tubo[0]);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    ASSERT_TRUE(attendiInattivo(t));
+    ridimensiona(t, 30, 100);
+    ASSERT_TRUE(attendiInattivo(t)) << "no redraw after the resize";
+    close(tubo[1]);
+    const int stato = attendiFine(t, 20);
+    ASSERT_NE(stato, -1) << "the program went on waiting after its keys ended";
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    chiudi(t);
+}
+
 TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
 {
     Terminale t = avviaInTerminale();
@@ -1066,6 +1122,35 @@ TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
 // program has read the Escape. A loaded machine may keep the program from its
 // wait for the rest of a key until the letter has come; its trace tells,
 // and then the test cannot judge.
+// A key typed while the farewell is on the screen does not cut it short:
+// the program's own calls, as strace times them, put 1.5 s between the
+// farewell's write and the terminal given back.
+TEST(TerminaleTempi, aKeyTypedDuringTheFarewellDoesNotCutItShort)
+{
+    if (!straceFunziona())
+        GTEST_SKIP() << "the program's own calls cannot be traced here";
+    char traccia[] = "/tmp/rubrica-addio-XXXXXX";
+    close(mkstemp(traccia));
+    Avvio come;
+    come.traccia = traccia;
+    come.tracciate = "write";
+    come.ambiente.push_back("ASAN_OPTIONS=detect_leaks=0");
+    Terminale t = avviaInTerminale(come);
+    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+    digita(t, "e");
+    ASSERT_TRUE(attendiTesto(t, "Programma terminato!!!")) << t.visto;
+    digita(t, "x");
+    ASSERT_NE(attendiFine(t), -1);
+    std::vector<double> scritture;
+    for (const Chiamata& chiamata : chiamate(traccia))
+        if (chiamata.nome == "write" && chiamata.resto.rfind("(1,", 0) == 0)
+            scritture.push_back(chiamata.quando);
+    unlink(traccia);
+    ASSERT_GE(scritture.size(), 2u) << "no farewell and give-back in the trace";
+    EXPECT_GE(scritture.back() - scritture[scritture.size() - 2], 1.5) << "the key typed cut the farewell short";
+    chiudi(t);
+}
+
 TEST(TerminaleTempi, aKeyTypedAtAPersonsPaceAfterEscapeIsItsOwn)
 {
     if (!straceFunziona())

@@ -61,6 +61,10 @@ FISSI = {
     # A clear where the screen before it filled its last row to the last cell:
     # the menu's prompt ends there, the cursor waiting to wrap.
     'clear-after-a-full-last-row': ('xterm-256color', 34, 27, ['v', ' ']),
+    # A field backspaced across a row's start, then the terminal made taller:
+    # the screen drawn again holds that backspace.
+    'redraw-of-a-backspace-at-a-wrapped-rows-start': ('xterm-256color', 16, 40, ['a'] + list('abcdefghijklmn')
+                                                      + [BS, BS, ('r', 20, 40)] + list('z\r')),
     # A resize to another shape of as many cells (50x24 to 40x30), then
     # keys on the screen drawn again.
     'resize-to-as-many-cells': ('xterm-256color', 24, 50, ['a', 'r', 'o', ('r', 30, 40), 's', 's', 'i', '\r',

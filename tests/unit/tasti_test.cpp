@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"eachLeadReadsItsOwnCountOfContinuations",
              tastiDi("\xc3\xa8\x80" "a" "\xe2\x82\xac\x80" "b" "\xf0\x9f\x98\x80\x80" "c"),
              {S, S, 'a', S, S, 'b', S, S, 'c'}},
+        // Alt with a character on either side of 'O' (SS3's introducer): the
+        // character is part of the key, the next byte a key of its own.
+        Caso{"altWithCharactersBesideO", tastiDi("\x1b" "Ax" "\x1b" "Ny" "\x1b" "1z" "\x1b" "Pw"),
+             {S, 'x', S, 'y', S, 'z', S, 'w'}},
         Caso{"twoEscapesThenAByteBesideTheIntroducers", tastiDi("\x1b\x1b" "A" "\x1b\x1b" "\\" "\x1b\x1b" "N" "\x1b\x1b" "P"),
              {S, 'A', S, '\\', S, 'N', S, 'P'}},
         // A person types the next key some 200 ms after Escape, or later: it

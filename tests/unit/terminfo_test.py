@@ -282,6 +282,10 @@ def generiche():
         ('hardcopy and generic, clear and cup', con_flag(gn=1, hc=1, stringhe=('clear', 'cup'))),
         ('hardcopy and generic, no moves', con_flag(gn=1, hc=1)),
     ]
+    # Six booleans, so no generic flag, the byte after them 1 (names of an
+    # even length leave no padding: the first number's low byte).
+    sei = voce_piccola(256, nomi=b'prova|a test entry.', booleani=b'\0' * 6)
+    casi.append(('six booleans, the byte after them 1', con_corto(sei, 12 + 20 + 6, 1)))
     return casi
 
 
@@ -392,6 +396,7 @@ def luoghi(aiuto, radice):
     scrivi(f'{r}/\u00e8d/p/prova', voce_piccola(89))
     # A folder whose name is one byte, and a name whose first byte is 1.
     scrivi(f'{r}/e/p/prova', voce_piccola(87))
+    scrivi(f'{r}/ti/q/q', voce_piccola(85))
     scrivi(f'{r}/ti/\x01/\x01uno', voce_piccola(86))
     # What each finds: ncurses' answer, and ours (where ncurses hangs, the
     # answer without the file it hangs on).
@@ -413,6 +418,7 @@ def luoghi(aiuto, radice):
         ('TERMINFO_DIRS a folder of one letter, from where it starts', 'prova',
          dict(HOME=vuota, TERMINFO_DIRS='e', CWD=r), 87),
         ('TERM whose first byte is 1', '\x01uno', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 86),
+        ('TERM of one letter', 'q', dict(HOME=vuota, TERMINFO=f'{r}/ti'), 85),
         ('TERMINFO_DIRS empty, a system entry', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=''), 256),
         ('TERMINFO_DIRS of one empty component', 'xterm-256color', dict(HOME=vuota, TERMINFO_DIRS=':'), 256),
         ('a cut first file, a good one after', 'prova', dict(HOME=casa, TERMINFO=f'{r}/corta'), 33),
