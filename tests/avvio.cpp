@@ -381,6 +381,8 @@ Terminale avviaInTerminale(const Avvio& come)
         setsid();
         ioctl(t.slave, TIOCSCTTY, 0);
         dup2(come.ingressoAlternativo >= 0 ? come.ingressoAlternativo : t.slave, STDIN_FILENO);
+        if (come.senzaIngresso)
+            close(STDIN_FILENO);
         dup2(come.uscitaAlternativa >= 0 ? come.uscitaAlternativa : t.slave, STDOUT_FILENO);
         dup2(t.slave, STDERR_FILENO);
         close(t.master);

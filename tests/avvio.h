@@ -107,6 +107,7 @@ struct Terminale {
 
 struct Avvio {
     int ingressoAlternativo = -1; // standard input from this descriptor instead of the terminal
+    bool senzaIngresso = false;   // standard input closed
     int uscitaAlternativa = -1;   // standard output to this descriptor instead of the terminal
     bool sottoShell = false;      // under the small job-control shell below
     bool nonBloccante = false;    // the terminal left non-blocking before the program starts

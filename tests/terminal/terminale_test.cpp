@@ -355,6 +355,32 @@ void rimuoviTerminfo(const std::string& cartella)
     rmdir(cartella.c_str());
 }
 
+// Started with its standard input closed (so that the first file it opens
+// is descriptor 0): the terminal's entry is still read, and the first screen
+// has the colours only that entry tells; then the input's end ends it.
+TEST(TerminaleNomi, withoutAnInputTheEntryIsStillRead)
+{
+    // A name no system has, whose 256 colours only this entry tells.
+    char cartella[] = "/tmp/rubrica-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(cartella), nullptr);
+    const std::string sotto = std::string(cartella) + "/r", voce = sotto + "/rubrica-prova-256";
+    mkdir(sotto.c_str(), 0700);
+    std::ofstream(voce) << voceConColori(256);
+    Avvio come;
+    come.senzaIngresso = true;
+    come.nome = "rubrica-prova-256";
+    come.ambiente = {std::string("TERMINFO=") + cartella};
+    Terminale t = avviaInTerminale(come);
+    const int stato = attendiFine(t);
+    unlink(voce.c_str());
+    rmdir(sotto.c_str());
+    rmdir(cartella);
+    ASSERT_NE(stato, -1);
+    EXPECT_EQ(WEXITSTATUS(stato), 1);
+    EXPECT_EQ(t.visto.rfind(PRENDI_SOLO + COLORI, 0), 0u) << "the first screen began otherwise: " << t.visto.substr(0, 40);
+    chiudi(t);
+}
+
 // What a terminal is sent depends on its name and COLORTERM, in two ways
 // only. The colours: each terminal gets the most exact ones it can show, and
 // never a 24-bit colour through GNU screen or tmux or on the Linux console.
