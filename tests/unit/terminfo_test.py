@@ -235,6 +235,14 @@ def ai_limiti():
     voce = voce_piccola(256, parte_estesa=(1, 1, 1))
     for uso in (4095, 4096, 4097):
         casi.append((f'an extended part saying {uso} offsets', con_corto(voce, len(voce) - len(parte) + 6, uso)))
+    # Extended parts laid out by hand. A string "ab", then a boolean's name
+    # that ends past the table, in the file: its name is looked for after
+    # the strings, as far past them as the table is long. And a table of one
+    # byte that the file does not hold.
+    scarti = struct.pack('<3H', 0, 3, 0)
+    tardi = struct.pack('<5H', 1, 0, 1, 3, 7) + b'\1\0' + scarti + b'ab\0wxyz' + b'uv\0'
+    casi.append(('an extended boolean whose name ends past the table', voce_piccola(256) + tardi))
+    casi.append(('an extended table of one byte, cut', voce_piccola(256) + struct.pack('<5H', 0, 0, 0, 0, 1)))
     # An entry of nothing but its header and names: cut anywhere, its
     # counts read as nothing missing.
     vuota = voce_piccola(0, numeri=0, booleani=b'')
