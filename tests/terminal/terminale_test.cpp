@@ -1127,6 +1127,10 @@ TEST(TerminaleTubo, keysFromATerminalToAPipedScreen)
             EXPECT_TRUE(leggiFinoA("aggiungi cognome : ")) << "a key without Enter opens the addition: " << letto;
             digita(t, "Ro");
             EXPECT_TRUE(leggiFinoA("aggiungi cognome : Ro")) << letto;
+            // The terminal resized: a screen that is a pipe is not drawn again.
+            ridimensiona(t, 30, 100);
+            digita(t, "s");
+            EXPECT_TRUE(leggiFinoA("aggiungi cognome : Ros")) << "a resize wrote to the piped screen: " << letto;
             leggiDisponibile(t, 0);
             EXPECT_EQ(t.visto, "") << "the terminal echoed the keys or was written to";
             digita(t, "\rA\r1\r e");

@@ -249,7 +249,9 @@ void installaSegnali()
 // The screen as it stands, sent again whole in one write, after what must come first.
 void ridisegna(const char* prima)
 {
-    if (!console.schermoTerminale || scrittura.videata.empty())
+    // Nothing to draw before the first screen, nor where the output is no
+    // terminal's: the current screen is kept only for one.
+    if (scrittura.videata.empty())
         return;
     int righe = 0, colonne = 0;
     misura(righe, colonne);
