@@ -16,7 +16,8 @@ needs_setup coverage
 dir=build/coverage
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DRUBRICA_TESTS=ON -DRUBRICA_WERROR=ON \
   -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
-cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --build "$dir" -j"$jobs"
 find "$dir" -name '*.gcda' -delete
 # What a source that has moved or gone left behind would be reported as never run.
 find "$dir" -path '*.dir/*' -name '*.cpp.gcno' | while read -r notes; do
@@ -25,8 +26,7 @@ find "$dir" -path '*.dir/*' -name '*.cpp.gcno' | while read -r notes; do
   source=${source%.gcno}
   case $source in src/*) [ -e "$source" ] || rm -f "$notes" ;; esac
 done
-(cd "$dir" && ctest -L '^(unit|end-to-end|terminal)$' -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-   --output-on-failure) | tail -n 4
+(cd "$dir" && ctest -L '^(unit|end-to-end|terminal)$' -j"$jobs" --output-on-failure) | tail -n 4
 # Branches the compiler adds for exceptions (the program throws none, and
 # the standard library's would end it) and for lines that cannot be reached
 # are left out: they are no choice the code makes.

@@ -793,28 +793,6 @@ TEST(TerminaleTubo, aByteOrderMarkThatComesLateIsStillNoKey)
     chiudi(t);
 }
 
-// The end of piped keys after a resize was served (the wait interrupted by
-// the resize's signal): the end is the end, whatever the wait said before.
-TEST(TerminaleTubo, theEndOfPipedKeysAfterAResizeEndsTheProgram)
-{
-    int tubo[2];
-    // Close-on-exec: the program must hold no writer of its own keys.
-    ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
-    Avvio come;
-    come.ingressoAlternativo = tubo[0];
-    Terminale t = avviaInTerminale(come);
-    close(tubo[0]);
-    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    ASSERT_TRUE(attendiInattivo(t));
-    ridimensiona(t, 30, 100);
-    ASSERT_TRUE(attendiInattivo(t)) << "no redraw after the resize";
-    close(tubo[1]);
-    const int stato = attendiFine(t, 20);
-    ASSERT_NE(stato, -1) << "the program went on waiting after its keys ended";
-    EXPECT_EQ(WEXITSTATUS(stato), 1);
-    chiudi(t);
-}
-
 TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
 {
     Terminale t = avviaInTerminale();
@@ -826,24 +804,37 @@ TEST(TerminaleAnticipo, keysTypedBeforeTheProgramIsReadyAreNotLost)
     chiudi(t);
 }
 
+// The end of piped keys on a terminal screen: the program ends and gives the
+// screen back. Also after a resize was served (the wait interrupted by the
+// resize's signal): the end is the end, whatever the wait said before.
 TEST(TerminaleTubo, endOfPipedKeysOnATerminalScreenGivesTheScreenBack)
 {
-    int tubo[2];
-    ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
-    Avvio daTubo;
-    daTubo.ingressoAlternativo = tubo[0];
-    Terminale t = avviaInTerminale(daTubo);
-    close(tubo[0]);
-    ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
-    close(tubo[1]);
-    int stato = attendiFine(t);
-    ASSERT_TRUE(WIFEXITED(stato));
-    EXPECT_EQ(WEXITSTATUS(stato), 1);
-    EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
-    termios dopo{};
-    ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
-    EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "keys from a pipe leave the terminal's modes alone";
-    chiudi(t);
+    for (bool ridimensionato : {false, true}) {
+        SCOPED_TRACE(ridimensionato ? "after a resize" : "at once");
+        int tubo[2];
+        // Close-on-exec: the program must hold no writer of its own keys.
+        ASSERT_EQ(pipe2(tubo, O_CLOEXEC), 0);
+        Avvio daTubo;
+        daTubo.ingressoAlternativo = tubo[0];
+        Terminale t = avviaInTerminale(daTubo);
+        close(tubo[0]);
+        ASSERT_TRUE(attendiTesto(t, PROMPT)) << t.visto;
+        if (ridimensionato) {
+            ASSERT_TRUE(attendiInattivo(t));
+            ridimensiona(t, 30, 100);
+            ASSERT_TRUE(attendiInattivo(t)) << "no redraw after the resize";
+        }
+        close(tubo[1]);
+        int stato = attendiFine(t, 20);
+        ASSERT_NE(stato, -1) << "the program went on waiting after its keys ended";
+        ASSERT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(WEXITSTATUS(stato), 1);
+        EXPECT_EQ(t.visto.substr(t.visto.size() - (sizeof RESTITUISCI - 1)), RESTITUISCI);
+        termios dopo{};
+        ASSERT_EQ(tcgetattr(t.slave, &dopo), 0);
+        EXPECT_TRUE(stessiModi(t.iniziali, dopo)) << "keys from a pipe leave the terminal's modes alone";
+        chiudi(t);
+    }
 }
 
 TEST_F(TerminaleTest, ctrlCAndCtrlBackslashAreKeysThatLoseNothing)

@@ -60,7 +60,7 @@ std::string dipinto(int righe, int colonne)
 
 } // namespace
 
-std::string sgr(int attributo) { return "\x1b[" + std::to_string(attributo) + "m"; }
+std::string sgr(int attributo) { return CSI + std::to_string(attributo) + "m"; }
 
 size_t fineDellaSequenza(const std::string& testo, size_t inizio)
 {
@@ -72,7 +72,7 @@ size_t fineDellaSequenza(const std::string& testo, size_t inizio)
 
 std::string vaiAlPosto(int riga, int colonna)
 {
-    return "\x1b[" + std::to_string(riga + 1) + ";" + std::to_string(colonna + 1) + "H";
+    return CSI + std::to_string(riga + 1) + ";" + std::to_string(colonna + 1) + "H";
 }
 
 // One cell is the sequence's own default, and goes without a number.
@@ -81,7 +81,7 @@ std::string lungoLaRiga(int passi)
     if (passi == 0)
         return std::string();
     const int quanti = std::abs(passi);
-    return "\x1b[" + (quanti == 1 ? std::string() : std::to_string(quanti)) + (passi > 0 ? "C" : "D");
+    return CSI + (quanti == 1 ? std::string() : std::to_string(quanti)) + (passi > 0 ? "C" : "D");
 }
 
 std::string disegnaPunto() { return sgr(SGR_PUNTO) + " " + sgr(SGR_PUNTO_VIA); }

@@ -23,8 +23,9 @@ extern const char RESTITUISCI_SCHERMO[];
 
 // The insertion point's attribute, reverse video, switched on and off (SGR 7
 // and 27): the one place the program names it. The drawing writes these (the
-// point below, and the screen model's cells in reverse video). The tests write 7 and 27
-// themselves, on purpose: a test that read these could not catch a wrong one.
+// point below, and the screen model's cells in reverse video). The tests
+// write 7 and 27 themselves, on purpose: a test that read these could not
+// catch a wrong one.
 // Changing the attribute is judged by the screen-model tests
 // (tests/terminal/videata_test.py and videata_casuale.py, which look for one
 // reverse cell at the cursor) and by tests/terminal/terminale_test.cpp, which

@@ -32,7 +32,7 @@ struct Mostrata {
     std::vector<char> vuote;
     int righe = 0, colonne = 0;
     Posto cursore;
-    bool conosciuta = false; // false after the terminal was given back, or output not followed
+    bool conosciuta = false; // false before the first screen, for a redraw, and after output not followed
     bool puntoDisegnato = false; // the insertion point is drawn on it
     bool puntoVoluto = false; // a key was awaited at the last send: a redraw draws the point again
 };
